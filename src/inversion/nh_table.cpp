@@ -1,0 +1,206 @@
+// N(h) table.
+//
+// Grid heights run from 0 km in steps of HSTEP, each step taken to 0.001 km;
+// every row is a grid height or a section boundary (a peak, a valley part).
+// Each tabulator stops adding rows when the table holds 999.
+#include "inversion/nh_table.h"
+
+#include <cmath>
+
+#include "blocks/peltartrueh.h"
+#include "inversion/coef_reexpression.h"
+
+namespace kolm {
+
+namespace {
+
+// Bounds that keep every walk finite: grid steps per tabulator call (4000 km
+// at the smallest step) and halvings per bisection (far beyond the 1e-5 MHz
+// bracket of any section).
+constexpr long MAX_GRID_STEPS = 4000000;
+constexpr int MAX_HALVINGS = 200;
+constexpr float MIN_STEP = 0.001f;
+
+float round3(float x) { return std::round(x * 1000.0f) / 1000.0f; }
+
+// The height grid from 0 km, walked upward one step at a time.
+class Grid {
+public:
+    explicit Grid(float step) : step_(step) {}
+    // Next grid height, or +infinity once the walk is exhausted.
+    float next() {
+        if (++steps_ > MAX_GRID_STEPS) return INFINITY;
+        const float h = round3(h_ + step_);
+        if (!(h > h_)) return INFINITY;
+        h_ = h;
+        return h_;
+    }
+    // First grid height strictly above x.
+    float above(float x) {
+        float h = next();
+        while (h <= x) h = next();
+        return h;
+    }
+
+private:
+    float step_;
+    float h_ = 0.0f;
+    long steps_ = 0;
+};
+
+void append(int16_t& NPTH, NhColumn& FN, NhColumn& HT, float f, float h) {
+    ++NPTH;
+    FN(NPTH) = f;
+    HT(NPTH) = h;
+}
+
+}  // namespace
+
+void TABLYR(float HSTEP, float FA, float FB, float HB, const float* A, int16_t& NPTH, NhColumn& FN,
+            NhColumn& HT) {
+    if (FA * FB <= 0.0f) return;
+    if (FA == 0.2f) {
+        NPTH = 0;
+        append(NPTH, FN, HT, FA, HB + A[0] + A[1] + A[2] + A[3] + A[4]);
+    } else if (NPTH <= 0) {
+        // A section needs a row below it to start from: its own start.
+        if (FA == FB) return;
+        NPTH = 0;
+        append(NPTH, FN, HT, FA, HB + section_curve(A, 5, 1.0f));
+    }
+    // A section of no width is its peak alone.
+    const bool point_section = FA == FB;
+    const float lnab = point_section ? 0.0f : std::log(FA / FB);
+
+    Grid grid(HSTEP);
+    float H = grid.next();
+    for (;;) {
+        const float last = HT(NPTH);
+        while (H <= last || H - last < 0.0001f) H = grid.next();
+        if (NPTH >= MAXNH || std::isinf(H)) return;
+        if (H > HB - 0.0005f || point_section) {
+            append(NPTH, FN, HT, FB, HB);
+            return;
+        }
+        float lo = FN(NPTH), hi = FB, fm = lo;
+        for (int it = 0; it < MAX_HALVINGS; ++it) {
+            fm = 0.5f * (lo + hi);
+            const float h = HB + section_curve(A, 5, std::log(fm / FB) / lnab);
+            if (std::fabs(h - H) < 0.0001f || hi - lo <= 1.0e-5f) break;
+            if (H < h)
+                hi = fm;
+            else
+                lo = fm;
+        }
+        append(NPTH, FN, HT, fm, H);
+    }
+}
+
+void TABVAL(float HSTEP, float W, float D, float FA, float FB, float& HB, const float* AE, int16_t& NPTH,
+            NhColumn& FN, NhColumn& HT) {
+    if (FA * FB == 0.0f || D * W == 0.0f) return;
+    float fv = FB - D;
+    if (fv < 0.2f) fv = 0.2f;
+    const float H1 = round3(HB + W / 3.0f);
+    const float H2 = round3(HB + 2.0f * W / 3.0f);
+    const float H3 = round3(HB + W);
+    HB = round3(HB);
+    const float third = W / 3.0f;
+
+    // The falling part mirrors the E shape re-expressed on fv..FB, scaled to
+    // span W/3; coefficients summing to zero give the plain sqrt(X) shape.
+    float ap[3];
+    CONTPRFL(3, FA, FB, AE, fv, ap);
+    float av[3];
+    const float sum = ap[0] + ap[1] + ap[2];
+    for (int i = 0; i < 3; ++i) av[i] = ap[i] * third / (-sum);
+    if (sum == 0.0f || !std::isfinite(av[0] + av[1] + av[2])) {
+        av[0] = -third;
+        av[1] = av[2] = 0.0f;
+    }
+    const float lnvb = fv == FB ? 0.0f : std::log(fv / FB);
+
+    Grid grid(HSTEP);
+    float H = grid.above(HB);
+    // Falling part.
+    for (; H < H1; H = grid.next()) {
+        if (NPTH >= MAXNH) return;
+        float ef = NPTH > 0 ? FN(NPTH) : FB, ev = fv, fm = ef;
+        for (int it = 0; it < MAX_HALVINGS && lnvb != 0.0f; ++it) {
+            fm = 0.5f * (ef + ev);
+            const float h = HB - section_curve(av, 3, std::log(fm / FB) / lnvb);
+            if (std::fabs(h - H) < 0.0001f || std::fabs(ef - ev) <= 1.0e-5f) break;
+            if (h <= H)
+                ef = fm;
+            else
+                ev = fm;
+        }
+        append(NPTH, FN, HT, fm, H);
+    }
+    if (NPTH >= MAXNH) return;
+    append(NPTH, FN, HT, fv, H1);
+    // Floor.
+    for (; H <= H1; H = grid.next()) {
+    }
+    for (; H < H2; H = grid.next()) {
+        if (NPTH >= MAXNH) return;
+        append(NPTH, FN, HT, fv, H);
+    }
+    if (NPTH >= MAXNH) return;
+    append(NPTH, FN, HT, fv, H2);
+    // Rising part, linear in height.
+    for (; H <= H2; H = grid.next()) {
+    }
+    for (; H < H3; H = grid.next()) {
+        if (NPTH >= MAXNH) return;
+        append(NPTH, FN, HT, fv + (FB - fv) * (H - HB - 2.0f * W / 3.0f) / third, H);
+    }
+    if (NPTH >= MAXNH) return;
+    append(NPTH, FN, HT, FB, H3);
+}
+
+void TABTOP(float HSTEP, float FB, float HB, float SH, int16_t& NPTH, NhColumn& FN, NhColumn& HT) {
+    const float sh = 1.6f * SH;
+    if (!(sh > 0.0f)) return;
+    Grid grid(HSTEP);
+    for (float H = grid.above(HB); H <= 1000.0f; H = grid.next()) {
+        const float z = (H - HB) / sh;
+        const float fn = FB * std::exp(0.5f * (1.0f - z - std::exp(-z)));
+        if (fn < 0.2f || NPTH >= MAXNH) return;
+        append(NPTH, FN, HT, fn, H);
+    }
+}
+
+void NHTABLE(int32_t MODE) {
+    float step = MODE == 0 ? 1.0f : NHPROF.HSTEP;
+    if (step == 0.0f) {
+        NHPROF.NPTH = 0;
+        return;
+    }
+    if (!(step >= MIN_STEP)) step = MIN_STEP;
+
+    // With a 1 km step the table of the F2 stage is already complete below the peak.
+    if (!(MODE == 1 && step == 1.0f)) {
+        NHPROF.NPTH = 0;
+        if (MODE == 1) {
+            NHPROF.FNTAB.fill(0.0f);
+            NHPROF.HTAB.fill(0.0f);
+        }
+        auto& A = LAYCOF.A;
+        A.fill(0.0f);
+        for (int i = 1; i <= 3; ++i) A(i) = LAYCOF.AE(i);
+        TABLYR(step, LAYCOF.FC(1), LAYCOF.FC(2), LAYCOF.ZME, A.data(), NHPROF.NPTH, NHPROF.FNTAB, NHPROF.HTAB);
+        TABVAL(step, LAYCTL.W, LAYCTL.D, LAYCOF.FC(1), LAYCOF.FC(2), LAYCOF.ZME, LAYCOF.AE.data(), NHPROF.NPTH,
+               NHPROF.FNTAB, NHPROF.HTAB);
+        if (SCALE2.IQUALE(4) != 0) {
+            for (int i = 1; i <= 5; ++i) A(i) = LAYCOF.AF1(i);
+            TABLYR(step, LAYCOF.FC(2), LAYCOF.FC(3), LAYCOF.ZMF1, A.data(), NHPROF.NPTH, NHPROF.FNTAB,
+                   NHPROF.HTAB);
+        }
+        for (int i = 1; i <= 5; ++i) A(i) = LAYCOF.AF2(i);
+        TABLYR(step, LAYCOF.FC(3), LAYCOF.FC(4), LAYCOF.ZMF2, A.data(), NHPROF.NPTH, NHPROF.FNTAB, NHPROF.HTAB);
+    }
+    if (MODE > 0) TABTOP(step, LAYCOF.FC(4), LAYCOF.ZMF2, DERPAR.SHF, NHPROF.NPTH, NHPROF.FNTAB, NHPROF.HTAB);
+}
+
+}  // namespace kolm
