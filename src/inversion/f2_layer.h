@@ -1,0 +1,12 @@
+// The F2 layer: the top section of the bottomside profile.
+#pragma once
+
+namespace kolm {
+
+// Solves the F2 section from FC(3) to the F2 top FC(4), deriving an F1
+// layer first when one is scaled without trace points; ERR gets the F2 fit
+// error. On success also the half-density height ZHALF and the 1 km N(h)
+// table. Outcome in IQUALE(2).
+void FPROF(float& ERR);
+
+}  // namespace kolm
