@@ -3,9 +3,34 @@
 // whether it is short enough for the system.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace kolm::platform {
+
+// What a name is, taken exactly as given (no blanks dropped): nothing, a
+// regular file, a directory, anything else (FIFO, device, socket), or a
+// link that points nowhere. Links to something are followed.
+enum class NameKind : uint8_t { none, regular, directory, special, dangling };
+NameKind name_kind(std::string_view path);
+
+// The file a path names (device and inode, after links); none when nothing
+// is there. Two paths with the same id are one file, under any spelling.
+struct FileId {
+    uint64_t dev, ino;
+    bool operator==(const FileId&) const = default;
+};
+std::optional<FileId> file_id(std::string_view path);
+
+// Creates a new file stem + "." + a suffix unique to this process and call,
+// exclusively: an existing name, a link included, is never opened. The
+// descriptor (write only, close-on-exec) and the path; -1 with errno set on
+// failure. With `slot`, the file is tracked for removal at a stop from
+// before it exists (platform/temporaries.h), so an interruption never
+// leaves it behind.
+int create_unique(std::string_view stem, std::string& path, int* slot = nullptr);
 
 // True when both paths exist and name the same file (device and inode), so
 // that writing one would overwrite the other.
