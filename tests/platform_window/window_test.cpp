@@ -486,10 +486,10 @@ TEST_F(Window, ProgramChoosesItsMode) {
     };
     const Case cases[] = {
         {{"-u", "DISPLAY", kolm, "--window"}, 2},            // no display for the window
-        {{"-u", "DISPLAY", kolm}, 0},                        // headless: the dialog answers EXIT
+        {{"-u", "DISPLAY", kolm}, 2},                        // headless without options: nothing to run
         {{kolm, "--window", "--script", "exit.txt"}, 0},     // the script's EXIT in the window
         {{kolm, "--window", "--input", "MISSING.SAO"}, 5},   // message 5 and EXIT, unattended
-        {{kolm, "--headless"}, 0},
+        {{kolm, "--headless"}, 2},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
