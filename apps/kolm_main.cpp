@@ -26,8 +26,9 @@ int program() {
 }
 
 // Why this run has no window.
-const char* no_window_why(kolm::ui::Mode mode) {
-    if (mode == kolm::ui::Mode::headless) return "--headless was given";
+const char* no_window_why(const kolm::ui::Startup& start) {
+    if (start.mode == kolm::ui::Mode::headless) return "--headless was given";
+    if (start.plots) return "--plots makes the run headless";
 #ifdef KOLM_WINDOW
     return "there is no display to open the window on (DISPLAY is not set or cannot be opened)";
 #else
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
                              "and no options say what to run headless. Give the specification as options, e.g.\n"
                              "  kolm --input 'DIR/*.*' --output 'OUT/*.421' --step 10.0 --accuracy 0.01\n"
                              "in the folder that holds the model files (see 'kolm --help').\n",
-                     no_window_why(start.mode));
+                     no_window_why(start));
         return kolm::exit_status::BAD_OPTIONS;
     }
     return program();

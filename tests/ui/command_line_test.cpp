@@ -221,7 +221,8 @@ TEST_F(CommandLine, ExitStatusOfTheProgram) {
     const std::string kolm = std::string(KOLM_BINARY_DIR) + "/apps/kolm";
     ASSERT_TRUE(fs::exists(kolm));
     const std::pair<std::vector<std::string>, int32_t> cases[] = {
-        {{"--help"}, 0}, {{"--bogus"}, 2}, {{"--format", "x"}, 2}, {{"--headless"}, 2}};
+        {{"--help"}, 0}, {{"--bogus"}, 2}, {{"--format", "x"}, 2}, {{"--headless"}, 2},
+        {{"--plots", at("pages")}, 2}};  // nothing to run: no events, display or not
     for (const auto& [args, status] : cases) {
         std::vector<std::string> quiet = args;
         RunResult r = run_program(kolm, quiet);
