@@ -25,6 +25,17 @@ int program() {
     return script != 0 ? script : outcome;
 }
 
+// Why this run has no window.
+const char* no_window_why(const kolm::ui::Startup& start) {
+    if (start.mode == kolm::ui::Mode::headless) return "--headless was given";
+    if (start.plots) return "--plots makes the run headless";
+#ifdef KOLM_WINDOW
+    return "there is no display to open the window on (DISPLAY is not set or cannot be opened)";
+#else
+    return "this kolm was built without its window (FLTK 1.3 was not found)";
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,5 +59,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 #endif
+    if (!start.scripted) {
+        // Nothing would answer the specification dialog: say how to run.
+        std::fprintf(stderr, "kolm: %s,\n"
+                             "and no options say what to run headless. Give the specification as options, e.g.\n"
+                             "  kolm --input 'DIR/*.*' --output 'OUT/*.421' --step 10.0 --accuracy 0.01\n"
+                             "in the folder that holds the model files (see 'kolm --help').\n",
+                     no_window_why(start));
+        return kolm::exit_status::BAD_OPTIONS;
+    }
     return program();
 }

@@ -15,6 +15,7 @@
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "models/model_files.h"
 #include "models/table_files.h"
 #include "platform/console.h"
 #include "sections/coef_reexpression.h"
@@ -411,6 +412,7 @@ void CALB0B1D1() {
     const TableRecords* table = b0b1dt_run_table();
     if (!table) {
         platform::console_line(" CANNOT FIND THE FILE \"B0B1DT.ASC\"!");
+        tell_where_model_files_are();
         return;
     }
     // 3. The F2 section.

@@ -9,6 +9,7 @@
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
 #include "blocks/status.h"
+#include "models/model_files.h"
 #include "models/scale_height.h"
 #include "models/table_files.h"
 #include "platform/console.h"
@@ -62,6 +63,7 @@ void TECLAYER(float FS, float FM, const float* AC, float& TEC, int16_t& IERR) {
     if (!table) {
         IERR = 2;
         platform::console_line("MISSING THE DATA FILE TECCOF.ASC AND CANNOT CALCULATE ITEC!");
+        tell_where_model_files_are();
         return;
     }
     float v[5];

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "blocks/run_state.h"
 #include "platform/console.h"
 
 namespace kolm {
@@ -53,6 +54,22 @@ const char* fault_text(FileFault fault) {
 }
 
 }  // namespace
+
+// Whether the run has said where the model files come from.
+struct ModelWhereState {
+    bool told;
+};
+ModelWhereState MODELWHERE;
+const RunStateReset reset_model_where([] { MODELWHERE = ModelWhereState{}; });
+
+void tell_where_model_files_are() {
+    if (MODELWHERE.told) return;
+    MODELWHERE.told = true;
+    platform::console_line(" THE MODEL FILES ARE LOOKED FOR IN THE WORKING FOLDER " + platform::working_folder() +
+                           ": SUNSPT.ASC, URSI11.ASC TO URSI22.ASC AND STATION.LST COME WITH THE MODEL DATA"
+                           " (models/ BESIDE THE SAMPLE DATA), TECCOF AND B0B1DT ARE MADE BY THE BUILD"
+                           " (build/release/tables/); tools/setup COPIES BOTH INTO ITS RUN FOLDER");
+}
 
 void report_bad_model_file(ModelFile& file, const std::string& path, const platform::FileIdentity& now,
                            const Fault& fault) {

@@ -31,6 +31,10 @@ enum class FileCheck {
     missing,  // no regular file of the name
 };
 
+// After the line that a model file is missing: where the files are looked
+// for and where they come from. Once per run.
+void tell_where_model_files_are();
+
 // Looks NAME up and compares the file with what FILE holds. For changed,
 // PATH is where to read it and NOW the identity to hold after reading.
 FileCheck check_model_file(std::string_view name, ModelFile& file, std::string& path, platform::FileIdentity& now);

@@ -305,6 +305,7 @@ void PREDICT() {
     if (ierr != 0) {
         platform::console_line(" ERROR: NEITHER " + ursi_name(TIMEBK.MONTH, "BIN") + " NOR " +
                                ursi_name(TIMEBK.MONTH, "ASC") + " CAN BE READ");
+        tell_where_model_files_are();
         platform::stop_program(" CAN NOT FIND THE URSI COEFFICIENT FILES!");
     }
 

@@ -177,7 +177,10 @@ bool read_ssn(const std::string& path, const platform::FileIdentity& id, int16_t
 std::string find_sunspot_file(ModelFile& file, platform::FileIdentity& id, FileCheck& check) {
     std::string path;
     check = check_model_file("SUNSPT.ASC", file, path, id);
-    if (check == FileCheck::missing) platform::stop_program(MISSING_FILE);
+    if (check == FileCheck::missing) {
+        tell_where_model_files_are();
+        platform::stop_program(MISSING_FILE);
+    }
     return path;
 }
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -100,6 +101,15 @@ bool file_identity(const std::string& path, FileIdentity& id, bool& regular) {
     };
     id.settled = far(id.mtime_sec, id.mtime_nsec) && far(id.ctime_sec, id.ctime_nsec);
     return true;
+}
+
+std::string working_folder() {
+    std::string path(4096, '\0');
+    for (;;) {
+        if (::getcwd(path.data(), path.size()) != nullptr) return path.c_str();
+        if (errno != ERANGE || path.size() > (1u << 20)) return ".";
+        path.resize(path.size() * 2);
+    }
 }
 
 std::string find_data_file(std::string_view name) {

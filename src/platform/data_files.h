@@ -49,6 +49,10 @@ struct DataFileLookup {
     bool kept = false;  // path may be taken without looking again
 };
 
+// The working directory, where data files are looked for (absolute; "."
+// when it cannot be told).
+std::string working_folder();
+
 // find_data_file(NAME) through LOOKUP.
 const std::string& find_data_file(std::string_view name, DataFileLookup& lookup);
 

@@ -22,6 +22,8 @@ bool is_list(ControlKind k) { return k == ControlKind::list_box || k == ControlK
 void Dialog::load(const DialogTemplate& t) {
     tmpl_ = &t;
     unattended_ = 0;
+    note_.clear();
+    has_note_ = false;
     controls_.clear();
     controls_.reserve(t.controls.size());
     for (const ControlTemplate& c : t.controls) {

@@ -134,6 +134,12 @@ public:
     // An answer of its own for a dialog whose default button is not the
     // safe one (a value no button has means "not answered").
     void set_unattended_answer(int32_t id) { unattended_ = id; }
+    // What the unattended answer means, in the user's words, for the line
+    // logged when it is taken; an empty text logs nothing (the caller says
+    // what happened). Without a note the line names the dialog and answer.
+    void set_unattended_note(std::string_view note) { note_ = std::string(note), has_note_ = true; }
+    bool has_unattended_note() const { return has_note_; }
+    const std::string& unattended_note() const { return note_; }
 
     // User actions, as the backend performs them. Each returns false, with
     // nothing changed and no callback, when the control does not exist, is
@@ -174,6 +180,8 @@ private:
     const DialogTemplate* tmpl_ = nullptr;
     std::vector<Control> controls_;
     int32_t unattended_ = 0;
+    std::string note_;
+    bool has_note_ = false;
 };
 
 }  // namespace kolm::platform

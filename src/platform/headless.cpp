@@ -191,6 +191,10 @@ int32_t replay(Dialog& d, const Perform& perform) {
 
 int32_t unattended(const Dialog& d) {
     int32_t answer = d.unattended_answer();
+    if (d.has_unattended_note()) {
+        if (!d.unattended_note().empty()) log_line("kolm: " + d.unattended_note());
+        return answer;
+    }
     log_line("kolm: dialog " + std::to_string(d.template_id()) + " \"" + std::string(d.caption()) +
              "\": no more script events, answering " + std::to_string(answer));
     return answer;

@@ -39,6 +39,13 @@ std::string label_text(std::string_view s) {
     return out;
 }
 
+// A list item shown as it stands: "@." ends the format codes at the start
+// of the line, so the rest, empty or starting with "@", is drawn as it is.
+// (With the format codes switched off instead, an empty item was read past
+// its end, and bytes left behind in memory were drawn, such as "^?".)
+constexpr std::string_view LIST_PREFIX = "@.";
+std::string list_text(std::string_view s) { return std::string(LIST_PREFIX) + std::string(s); }
+
 // A menu item shown as it stands: "/" would open a submenu, "\" escape,
 // "&" mark a shortcut, "_" draw a divider.
 std::string menu_text(std::string_view s) {
@@ -174,7 +181,7 @@ struct DialogWindow::Control {
         for (int32_t k = 1; k <= n; ++k) items.push_back(d.item(id, k));
         if (kind == ControlKind::list_box) {
             list()->clear();
-            for (const std::string& s : items) list()->add(s.c_str());
+            for (const std::string& s : items) list()->add(list_text(s).c_str());
         } else {
             Fl_Menu_Button* menu = combo()->menubutton();
             menu->clear();
@@ -303,7 +310,6 @@ DialogWindow::DialogWindow(platform::Dialog& dlg, int origin_x, int origin_y)
             case ControlKind::list_box: {
                 auto* l = new Fl_Hold_Browser(x, y, w, h);
                 l->textsize(FONT_SIZE);
-                l->format_char(0);  // items are shown as they stand
                 l->when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED);
                 l->callback(Control::list_chosen, c.get());
                 c->widget = l;
@@ -424,11 +430,23 @@ std::string DialogWindow::shown_text(int32_t id) {
         case ControlKind::edit: return c->edit()->value();
         case ControlKind::list_box: {
             const int line = c->list()->value();
-            return line > 0 && c->list()->text(line) ? c->list()->text(line) : "";
+            const char* text = line > 0 ? c->list()->text(line) : nullptr;
+            return text != nullptr ? std::string(std::string_view(text).substr(LIST_PREFIX.size())) : "";
         }
         case ControlKind::combo_box: return c->combo()->value();
     }
     return {};
+}
+
+bool DialogWindow::inside(int32_t id, int& x, int& y, int& w, int& h) {
+    Control* c = find(id);
+    if (c == nullptr) return false;
+    const Fl_Widget* wd = c->widget;
+    x = wd->x() + Fl::box_dx(wd->box());
+    y = wd->y() + Fl::box_dy(wd->box());
+    w = wd->w() - Fl::box_dw(wd->box());
+    h = wd->h() - Fl::box_dh(wd->box());
+    return w > 0 && h > 0;
 }
 
 namespace {

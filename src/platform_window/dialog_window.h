@@ -45,6 +45,9 @@ public:
     bool type(int32_t id, char ch, bool first);
     // What the control's widget shows (tests).
     std::string shown_text(int32_t id);
+    // The inside of the control's widget, within its frame, in window
+    // coordinates (tests); false when there is no such control.
+    bool inside(int32_t id, int& x, int& y, int& w, int& h);
     int32_t template_id() const { return tmpl_->id; }
 
     struct Control;

@@ -444,6 +444,25 @@ std::string widget_text(int32_t dialog_id, int32_t control_id) {
     return text;
 }
 
+std::vector<uint8_t> widget_pixels(int32_t dialog_id, int32_t control_id, int& width, int& height) {
+    std::vector<uint8_t> px;
+    width = height = 0;
+    session().call([&] {
+        for (DialogWindow* w : open_dialogs) {
+            int x = 0, y = 0;
+            if (w->template_id() != dialog_id || !w->inside(control_id, x, y, width, height)) continue;
+            Fl::flush();
+            w->make_current();
+            uchar* p = fl_read_image(nullptr, x, y, width, height);
+            if (p != nullptr) {
+                px.assign(p, p + std::size_t(width) * height * 3);
+                delete[] p;
+            }
+        }
+    });
+    return px;
+}
+
 void close_frame() {
     session().call([] { frame.window->do_callback(); });
 }

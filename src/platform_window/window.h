@@ -60,6 +60,11 @@ std::vector<uint8_t> graphics_pixels();
 // dialog with this template is open.
 std::string widget_text(int32_t dialog_id, int32_t control_id);
 
+// Program thread: the pixels inside a control of an open dialog, as on the
+// screen (RGB rows of `width`); empty when no dialog with this template is
+// open or it has no such control.
+std::vector<uint8_t> widget_pixels(int32_t dialog_id, int32_t control_id, int& width, int& height);
+
 // Program thread: the frame window's close button pressed.
 void close_frame();
 

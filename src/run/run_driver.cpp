@@ -1,7 +1,9 @@
 // The run driver: file loop, record loop, open, close and delete rules.
 #include "run/run_driver.h"
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -10,6 +12,7 @@
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "blocks/status.h"
 #include "blocks/text.h"
 #include "conversion/nonsao_sao.h"
 #include "inversion/profil1.h"
@@ -161,14 +164,17 @@ bool settle_output_name() {
         }
         if (kind != platform::NameKind::regular) {
             file_skipped("ERROR: THE OUTPUT FILE " + shown(s.OUTNAME) + " CANNOT BE OPENED (" +
-                         (kind == platform::NameKind::directory ? "IT IS A DIRECTORY"
+                         (kind == platform::NameKind::directory
+                              ? "IT IS A DIRECTORY; WRITE " + shown(s.OUTNAME) +
+                                    (s.OUTNAME.ends_with("/") ? "" : "/") + "*.421 FOR AN OUTPUT NAMED AFTER ITS INPUT"
                           : kind == platform::NameKind::dangling ? "IT IS A LINK TO NOTHING"
                                                                  : "IT IS NOT A REGULAR FILE") +
                          ")");
             return false;
         }
         if (!ui::DODIALOG4(s.OUTNAME, newname)) {
-            file_skipped("THE OUTPUT FILE " + shown(s.OUTNAME) + " EXISTS AND IS KEPT");
+            ++s.FILES_KEPT;
+            file_skipped("THE OUTPUT FILE " + shown(s.OUTNAME) + " EXISTS AND IS KEPT; --overwrite REPLACES IT");
             return false;
         }
         if (newname == s.OUTNAME) {  // kept: the existing file is replaced when the input is done
@@ -232,6 +238,18 @@ void blank_lines_seen() {
     say(std::to_string(RUN.NBLANK) + " BLANK LINES OF " + shown(RUN.SOURCE) + " AFTER RECORD " +
         std::to_string(RUN.NREC) + " ARE PASSED OVER");
     RUN.NBLANK = 0;
+}
+
+// A record whose inversion gave no profile: its time stamp, status and why.
+void status_named(int16_t code) {
+    const TimebkBlock& t = TIMEBK;
+    char when[64];
+    std::snprintf(when, sizeof when, "%04d DAY %03d %02d:%02d:%02d", int(t.IYR4), int(t.IDAY), int(t.IHR),
+                  int(t.MINU), int(t.ISEC));
+    std::string why = status::meaning(code) != nullptr ? status::meaning(code) : "not a known status";
+    for (char& c : why) c = char(std::toupper(static_cast<unsigned char>(c)));
+    say("RECORD " + std::to_string(RUN.NREC) + " OF " + shown(RUN.SOURCE) + " (" + when + ") HAS INVERSION STATUS " +
+        std::to_string(code) + ": " + why);
 }
 
 void show_progress() {
@@ -325,7 +343,9 @@ FileEnd one_record() {
     if (platform::gfx::drawing()) platform::gfx::set_page_title(s.SOURCE + ", record " + std::to_string(s.NREC));
     ++s.NPROF;
     PROFIL1();
-    ++s.BYSTATUS[SCALE2.IQUALE(iquale::STATUS)];
+    const int16_t code = SCALE2.IQUALE(iquale::STATUS);
+    ++s.BYSTATUS[code];
+    if (code != status::PROFILE_OBTAINED) status_named(code);
     if (s.OUTFLG == 'Y') {
         results_to_record(RECORD, s.CONV);
         if (WRITSAO(s.OUTUNIT, RECORD) != platform::IoStat::ok) {
@@ -367,6 +387,7 @@ enum class Next { next_file, finish, stop };
 Next one_file() {
     RunDriverState& s = RUN;
     const Next after = s.WILDFLG == 'Y' ? Next::next_file : Next::finish;
+    ++s.FILES;
     s.SOURCE = s.INNAME;
     s.NREC = s.NWRITTEN = s.NSKIPPED = s.NBLANK = 0;
     s.BYSTATUS.clear();
@@ -454,6 +475,7 @@ void run_files() {
     // Every input of the run is known before the first output is opened.
     if (s.WILDFLG == 'Y') {
         read_list();
+        s.FILES_SKIPPED += ui::FILELST.left_out;  // empty files the search named
         for (const std::string& name : s.LIST)
             if (const auto id = platform::file_id(s.INDIR + name)) s.INPUTS.push_back(*id);
         if (s.OUTFLG == 'Y') {
@@ -461,8 +483,11 @@ void run_files() {
             s.OUTDIR = out.drive + out.dir;
             s.OUTEXT = out.ext;
         }
-    } else if (const auto id = platform::file_id(s.INNAME)) {
-        s.INPUTS.push_back(*id);
+    } else {
+        if (const auto id = platform::file_id(s.INNAME)) s.INPUTS.push_back(*id);
+        // OUT/*.EXT names the output after its input, as in a wildcard run.
+        if (const platform::PathParts out = platform::split_path(s.OUTNAME); s.OUTFLG == 'Y' && out.name == "*")
+            s.OUTNAME = out.drive + out.dir + in.name + in.ext + out.ext;
     }
     s.NPROF = 0;
 
@@ -476,7 +501,9 @@ void run_files() {
     // The list goes after a fatal error as well: it is of no use to anyone.
     ui::remove_filelist();
     if (s.FATAL) return;  // no warning after messages 22 and 23
-    if (s.NPROF == 0) {
+    // Not when every file was skipped only because its output exists: the
+    // console has said so, and the data may well be proper.
+    if (s.NPROF == 0 && !(s.FILES > 0 && s.FILES_KEPT == s.FILES)) {
         platform::gfx::clear();
         platform::message_box("WARNING", "NO PROPER DATA OR ERROR FOUND IN THE INPUT FILE.");
     }

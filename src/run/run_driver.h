@@ -68,6 +68,7 @@ struct RunDriverState {
     int32_t NWRITTEN, NSKIPPED, NBLANK;         // of the current file
     std::map<int16_t, int32_t> BYSTATUS;        // of the current file: records by inversion status
     int32_t FILES_SKIPPED, RECORDS_SKIPPED, WRITES_FAILED;  // of the whole run
+    int32_t FILES, FILES_KEPT;  // of the whole run: input files met, skipped as their outputs exist
 };
 extern RunDriverState RUN;
 

@@ -9,12 +9,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "blocks/status.h"
 #include "platform/console.h"
+#include "platform/file_checks.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "ui/resource.h"
+#include "ui/text_utils.h"
 
 namespace kolm::ui {
 
@@ -31,8 +35,8 @@ constexpr std::string_view USAGE =
     "built with one): the cover, the specification dialog, and the graphics\n"
     "window that draws each record while the run goes on. With any of the\n"
     "options below other than --window and --overwrite, or without a display,\n"
-    "it runs headless: the dialogs are answered from events, and without\n"
-    "events the specification dialog answers EXIT.\n"
+    "it runs headless: the dialogs are answered from events (the options\n"
+    "below or a script); without any there is nothing to run (status 2).\n"
     "A run given events never waits: when they run out, every dialog and\n"
     "message box takes its default answer (EXIT or cancel where it has one);\n"
     "the warning about an existing output file keeps the file, and the input\n"
@@ -49,10 +53,18 @@ constexpr std::string_view USAGE =
     "  --overwrite        an existing output file that no event answers for\n"
     "                     is overwritten (never an input file of the run)\n"
     "Specification dialog (events given before those of --script):\n"
-    "  --input PATH       input file, or a directory pattern such as DIR/*.*\n"
-    "  --output PATH      output file, or NONE for no output (the default)\n"
-    "  --step KM          height step of the N(h) table, 0 for none\n"
-    "  --accuracy E       accuracy of the quasi-parabolic fit, 0 for none\n"
+    "  --input PATH       one input file, or the files of a folder: DIR/*.*\n"
+    "                     (all), DIR/*.EXT (by extension) or DIR/NAME.* (by\n"
+    "                     name); no other wildcard, and no bare folder\n"
+    "  --output PATH      output file, or NONE for no output (the default);\n"
+    "                     OUT/*.421 names each output after its input, in\n"
+    "                     the folder OUT (OUT/A.SAO.421 for DIR/A.SAO)\n"
+    "  --step KM          height step of the N(h) table (groups 51-53):\n"
+    "                     10.0 is recommended; the default 0.0 writes no\n"
+    "                     table and drops the input's own groups 51-53\n"
+    "  --accuracy E       accuracy of the quasi-parabolic fit (group 40):\n"
+    "                     0.01 is recommended; the default 0.0 does no fit\n"
+    "                     KM and E are digits with at most one point\n"
     "  --format F         data format of the input: sao (default), standard\n"
     "                     or other (converted by the --program)\n"
     "  --program PATH     conversion program for --format other\n"
@@ -65,7 +77,8 @@ constexpr std::string_view USAGE =
     "  0  every input file processed and every output written (or EXIT\n"
     "     chosen without an error)\n"
     "  1  program stopped, or the run ended by a fatal error\n"
-    "  2  bad options or script (or --window without a display or window)\n"
+    "  2  bad options or script, or nothing to run (no display and no\n"
+    "     options, or --window without a display or window)\n"
     "  3  script events or expectations that did not match the dialogs\n"
     "  4  window closed before the run ended\n"
     "  5  the run ended on an error message: the entries were refused and\n"
@@ -74,7 +87,32 @@ constexpr std::string_view USAGE =
     "  7  input files or records were skipped\n"
     "  8  an output file could not be written\n"
     "When several apply, the first of 1, 3, 8, 6, 7 that applies is given;\n"
-    "a run ended by SIGINT or SIGTERM ends by that signal.\n";
+    "a run ended by SIGINT or SIGTERM ends by that signal.\n"
+    "\n"
+    "Inversion status of a record (item 2 of group 5, the analysis flags, in\n"
+    "the output record; a record whose status is not 2 is named on standard\n"
+    "error with its file, number and time stamp):\n"
+    "%STATUS%";
+
+// The inversion status codes with their meanings, two columns.
+std::string status_lines() {
+    std::string text;
+    for (const status::Entry& e : status::TABLE) {
+        char line[96];
+        std::snprintf(line, sizeof line, "  %2d  %s\n", int(e.code), e.meaning);
+        text += line;
+    }
+    return text;
+}
+
+const std::string& usage() {
+    static const std::string text = [] {
+        std::string t(USAGE);
+        t.replace(t.find("%STATUS%"), 8, status_lines());
+        return t;
+    }();
+    return text;
+}
 
 // Control ids of the specification dialog that the shorthand options act on.
 namespace spec = res::spec;
@@ -108,7 +146,7 @@ bool make_folder(const std::string& dir, std::string& error) {
 
 }  // namespace
 
-std::string_view usage_text() { return USAGE; }
+std::string_view usage_text() { return usage(); }
 
 Startup start_headless(int argc, const char* const* argv) {
     headless::reset();
@@ -129,7 +167,7 @@ Startup start_headless(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fwrite(USAGE.data(), 1, USAGE.size(), stdout);
+            std::fwrite(usage().data(), 1, usage().size(), stdout);
             return {false, 0};
         }
         if (arg == "--overwrite") {
@@ -163,6 +201,27 @@ Startup start_headless(int argc, const char* const* argv) {
         if (*slot->given) return usage_error("option " + std::string(name) + " given twice");
         *slot->given = true;
         slot->value->assign(value);
+    }
+
+    // Values the dialog would refuse are refused here, naming the option,
+    // before any dialog is shown.
+    for (const auto& [given, name, value] : {std::tuple{o.has_step, "--step", &o.step},
+                                             std::tuple{o.has_accuracy, "--accuracy", &o.accuracy}}) {
+        float v = 0.0f;
+        int32_t kerr = 0;
+        if (given) STR_NUM(*value, v, kerr);
+        if (kerr != 0)
+            return usage_error(std::string(name) + " '" + *value +
+                               "' is not a number: give digits with at most one point (no sign, no exponent), "
+                               "such as " + (name == std::string_view("--step") ? "10.0" : "0.01"));
+    }
+    if (o.has_output) {
+        std::string upper = o.output;
+        UPCASE(upper);
+        if (upper != "NONE" && platform::name_kind(o.output) == platform::NameKind::directory)
+            return usage_error("--output " + o.output + " is a folder: write '" + o.output +
+                               (o.output.ends_with("/") ? "" : "/") +
+                               "*.421' to name each output after its input in it");
     }
 
     int32_t format_box = spec::SAO;

@@ -30,6 +30,7 @@ inline constexpr int32_t LISTUNIT = 2;
 struct FileListState {
     std::string name;
     int slot = -1;
+    int32_t left_out = 0;  // empty files that matched, named on the console
 };
 extern FileListState FILELST;
 

@@ -62,6 +62,7 @@ void DODIALOG3(int32_t& ICODE) {
     if (ICODE >= 0 && ICODE <= 23) msg.buffer.assign(MESSAGES[ICODE]);
     dlg.set_text(res::instructions::MESSAGE, msg.buffer);
     platform::headless::message_shown(ICODE, msg.buffer);
+    dlg.set_unattended_note("");  // the message line says it all
     dlg.run_modal();
     dlg.release();
 }
@@ -84,6 +85,7 @@ bool DODIALOG4(std::string_view OUTNAME, std::string& NEWNAME) {
     for (;;) {
         dlg.set_text(res::warning::NAME, old_name);
         dlg.set_unattended_answer(unanswered);
+        dlg.set_unattended_note("");  // the run says what became of the file
         if (dlg.run_modal() == res::warning::NOT_ANSWERED) {
             dlg.release();
             return false;

@@ -32,6 +32,7 @@ namespace id = res::spec;
 struct SpecDialogState {
     bool sao, standard, others;
     int32_t refused;
+    std::string detail;  // the console line that follows the refusing message
 };
 SpecDialogState SPECDLG;
 const RunStateReset reset_spec([] {
@@ -106,6 +107,7 @@ int32_t accept(platform::Dialog& dlg, char& CONV, std::string& PROG, int32_t& IS
     ERRMAX = number_value(dlg.text(id::ACCURACY));
     ISTD = 1;
     SpecDialogState& s = SPECDLG;
+    s.detail.clear();
     s.sao = dlg.checked(id::SAO);
     s.standard = dlg.checked(id::STANDARD);
     s.others = dlg.checked(id::OTHERS);
@@ -127,9 +129,23 @@ int32_t accept(platform::Dialog& dlg, char& CONV, std::string& PROG, int32_t& IS
     if (!wildcard) {
         const platform::NameKind kind = platform::name_kind(INNAME);
         if (kind == platform::NameKind::none || kind == platform::NameKind::directory ||
-            kind == platform::NameKind::dangling)
+            kind == platform::NameKind::dangling) {
+            s.detail = "THE INPUT " + filelist_line(INNAME) +
+                       (kind == platform::NameKind::directory ? " IS A FOLDER, NOT A FILE"
+                        : kind == platform::NameKind::dangling ? " IS A LINK TO NOTHING"
+                                                               : " IS NOT FOUND AS A FILE") +
+                       "; THE FORMS ACCEPTED ARE ONE FILE, DIR/*.* (ALL FILES OF A FOLDER), DIR/*.EXT AND DIR/NAME.*";
             return 5;
+        }
     } else if (const int32_t code = write_filelist(in); code != 0) {
+        const std::string dir = in.drive + in.dir;
+        if (code == 5)
+            s.detail = platform::name_kind(dir.empty() ? "." : dir) != platform::NameKind::directory
+                           ? "THE FOLDER " + filelist_line(dir) + " OF THE INPUT IS NOT FOUND"
+                           : "NO FILE OF " + (dir.empty() ? std::string("THE WORKING FOLDER") : filelist_line(dir)) +
+                                 " MATCHES " + filelist_line(in.name + in.ext) +
+                                 " (NAMES ARE COMPARED IN THEIR CASE; EMPTY FILES AND .421, .ARP AND .EXE FILES ARE "
+                                 "LEFT OUT)";
         return code;
     }
 
@@ -141,7 +157,14 @@ int32_t accept(platform::Dialog& dlg, char& CONV, std::string& PROG, int32_t& IS
         const std::string indir = in.drive + in.dir, outdir = out.drive + out.dir;
         if (platform::same_file(indir.empty() ? "." : indir, outdir.empty() ? "." : outdir)) return 8;
     }
-    if (!platform::can_create_in(out.drive + out.dir, "KOLM_TEST")) return 21;
+    if (const std::string dir = out.drive + out.dir; !platform::can_create_in(dir, "KOLM_TEST")) {
+        const std::string shown = dir.empty() ? std::string("THE WORKING FOLDER") : filelist_line(dir);
+        s.detail = "THE OUTPUT FOLDER " + shown +
+                   (platform::name_kind(dir.empty() ? "." : dir) == platform::NameKind::directory
+                        ? " CANNOT BE WRITTEN TO"
+                        : " DOES NOT EXIST");
+        return 21;
+    }
     return 0;
 }
 
@@ -260,7 +283,7 @@ int32_t write_filelist(const platform::PathParts& pattern) {
     bool write_failed = false;
     platform::DirEntry e;
     while (listing.started() && listing.next(e)) {
-        if (e.hidden || e.system || e.directory || e.size == 0 || is_blank(e.name)) continue;
+        if (e.hidden || e.system || e.directory || is_blank(e.name)) continue;
         // The lists of runs (this one's or another's started in the same
         // folder) are never data.
         if (e.name.rfind(std::string(FILELIST) + ".", 0) == 0) continue;
@@ -270,6 +293,11 @@ int32_t write_filelist(const platform::PathParts& pattern) {
         const bool by_ext = pattern.name == "*" && p.ext == pattern.ext;
         const bool by_name = pattern.ext == ".*" && p.name == pattern.name;
         if (!(all || by_ext || by_name)) continue;
+        if (e.size == 0) {  // left out, and said so
+            platform::console_line(" THE INPUT FILE IS EMPTY: " + filelist_line(dir + e.name) + " SKIPPED");
+            ++FILELST.left_out;
+            continue;
+        }
         if (platform::write_line(LISTUNIT, filelist_line(e.name)) != fmt::IoStat::ok) write_failed = true;
         ++written;
     }
@@ -294,13 +322,17 @@ void DODIALOG1(char& CONV, std::string& PROG, int32_t& ISTD, std::string& INNAME
         platform::console_line(" ERROR: DIALOG1 NOT FOUND");
         return;
     }
-    SPECDLG = SpecDialogState{true, false, false, 0};
+    SPECDLG = SpecDialogState{true, false, false, 0, {}};
     HSTEP = ERRMAX = 0.0f;
     INNAME.clear();
     OUTNAME = "NONE";
     PROG.clear();
     for (;;) {
         display(dlg, PROG, INNAME, OUTNAME, HSTEP, ERRMAX);
+        dlg.set_unattended_note(SPECDLG.refused != 0
+                                    ? "the entries were refused (message " + std::to_string(SPECDLG.refused) +
+                                          " above) and nothing more is given: EXIT"
+                                    : std::string("nothing more is given for the specification dialog: EXIT"));
         if (dlg.run_modal() == res::spec::EXIT) {
             INNAME.clear();
             platform::gfx::clear();
@@ -312,6 +344,7 @@ void DODIALOG1(char& CONV, std::string& PROG, int32_t& ISTD, std::string& INNAME
         if (code == 0) break;
         remove_filelist();  // a list of refused entries is never read
         message(code);
+        if (!SPECDLG.detail.empty()) platform::console_line(" " + SPECDLG.detail);
         res::load_dialog(dlg, res::DLG_SPECIFICATIONS);
     }
     dlg.release();

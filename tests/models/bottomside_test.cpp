@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "blocks/peltarscale.h"
@@ -257,7 +258,14 @@ TEST_F(Bottomside, MissingOrEmptyTableLeavesTheSectionAlone) {
         IRIPAR.B0() = 55.0f;  // an earlier record's value
         ::testing::internal::CaptureStderr();
         CALB0B1D1();
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), named + " CANNOT FIND THE FILE \"B0B1DT.ASC\"!\n");
+        // Followed, once per run, by where the model files are looked for.
+        const std::string want = named + " CANNOT FIND THE FILE \"B0B1DT.ASC\"!\n" +
+                                 " THE MODEL FILES ARE LOOKED FOR IN THE WORKING FOLDER " +
+                                 std::filesystem::current_path().string() + ":";
+        EXPECT_EQ(::testing::internal::GetCapturedStderr().substr(0, want.size()), want);
+        ::testing::internal::CaptureStderr();
+        CALB0B1D1();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), " CANNOT FIND THE FILE \"B0B1DT.ASC\"!\n");
         EXPECT_EQ(IRIPAR.B0(), NOTCOMPUTED);
         EXPECT_EQ(IRIPAR.B1(), NOTCOMPUTED);
         EXPECT_EQ(IRIPAR.D1(), NOTCOMPUTED);

@@ -183,7 +183,11 @@ TEST_F(ElectronContent, WrongProfileAndMissingTable) {
     profile(30.0f, 0.5f);
     ::testing::internal::CaptureStderr();
     CALTEC();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "MISSING THE DATA FILE TECCOF.ASC AND CANNOT CALCULATE ITEC!\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind(
+                  "MISSING THE DATA FILE TECCOF.ASC AND CANNOT CALCULATE ITEC!\n THE MODEL FILES ARE LOOKED FOR IN THE "
+                  "WORKING FOLDER /",
+                  0),
+              0u);
     EXPECT_EQ(SCLCHR.IERR, 2);
     EXPECT_EQ(DERPAR.ITEC, NOTCOMPUTED);
     EXPECT_NEAR(DERPAR.SHF, 30.0f, 0.001f);  // the scale height stands

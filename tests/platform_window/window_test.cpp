@@ -402,6 +402,36 @@ TEST_F(Window, DrawingCallsLandOnTheirPixels) {
     for (int x = 0; x < 590; ++x) ASSERT_EQ(colour(x, 50), white) << x;
 }
 
+// A one-line list of the input browser that holds an empty item shows
+// nothing in it, however the browser came to be opened: first, and after
+// message 2 (which left other bytes behind the empty text).
+TEST_F(Window, EmptyListItemsShowNothing) {
+    std::vector<std::string> marked;
+    int opened = 0;
+    win::set_observer([&](const Shown& s) {
+        if (s.what != Shown::What::dialog || s.dialog_id != res::DLG_BROWSE_INPUT) return;
+        ++opened;
+        for (const int32_t id : {res::browse::ALL_FILES, res::browse::SELECTED_PATH, res::browse::SELECTED_NAME}) {
+            int w = 0, h = 0;
+            const std::vector<uint8_t> px = win::widget_pixels(res::DLG_BROWSE_INPUT, id, w, h);
+            ASSERT_EQ(px.size(), std::size_t(w) * h * 3) << id;
+            ASSERT_GT(px.size(), 0u) << id;
+            // One colour, a few pixels in from the frame's shading.
+            bool plain = true;
+            const auto at = [&](int x, int y, int c) { return px[(std::size_t(y) * w + x) * 3 + c]; };
+            for (int y = 3; y < h - 3 && plain; ++y)
+                for (int x = 3; x < w - 3 && plain; ++x)
+                    for (int c = 0; c < 3; ++c) plain = plain && at(x, y, c) == at(3, 3, c);
+            if (!plain) marked.push_back("control " + std::to_string(id) + " at opening " + std::to_string(opened));
+        }
+    });
+    // Browse, cancel; OK with no input (message 2); browse again, cancel; exit.
+    const int status = run_window("click 4\nclick 2\nclick 1\nexpect 2\nclick 1\nclick 4\nclick 2\nclick 2\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(opened, 2);
+    for (const std::string& m : marked) ADD_FAILURE() << "something drawn in an empty list: " << m;
+}
+
 // The warning box of a run without proper data, and events the widgets
 // refuse counted as in a headless run.
 TEST_F(Window, WarningBoxAndRefusedEvents) {
@@ -486,10 +516,10 @@ TEST_F(Window, ProgramChoosesItsMode) {
     };
     const Case cases[] = {
         {{"-u", "DISPLAY", kolm, "--window"}, 2},            // no display for the window
-        {{"-u", "DISPLAY", kolm}, 0},                        // headless: the dialog answers EXIT
+        {{"-u", "DISPLAY", kolm}, 2},                        // headless without options: nothing to run
         {{kolm, "--window", "--script", "exit.txt"}, 0},     // the script's EXIT in the window
         {{kolm, "--window", "--input", "MISSING.SAO"}, 5},   // message 5 and EXIT, unattended
-        {{kolm, "--headless"}, 0},
+        {{kolm, "--headless"}, 2},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();

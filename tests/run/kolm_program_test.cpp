@@ -375,7 +375,7 @@ TEST_F(Program, ExitStatusSummaryAndReasons) {
          {"SUMMARY OF d/A.SAO: 1 RECORDS READ, 1 WRITTEN TO o/A.SAO.421, 0 SKIPPED; BY STATUS 2: 1",
           "SUMMARY OF d/B.SAO: 0 RECORDS READ, 0 WRITTEN, 1 SKIPPED",
           "SUMMARY OF d/C.SAO: 0 RECORDS READ, 0 WRITTEN, 0 SKIPPED; FILE SKIPPED"},
-         "THE OUTPUT FILE o/C.SAO.421 EXISTS AND IS KEPT: d/C.SAO SKIPPED"},
+         "THE OUTPUT FILE o/C.SAO.421 EXISTS AND IS KEPT; --overwrite REPLACES IT: d/C.SAO SKIPPED"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,6 +390,96 @@ TEST_F(Program, ExitStatusSummaryAndReasons) {
         for (const std::string& line : c.summary) want += line + "\n";
         EXPECT_EQ(r.out, want) << "standard output holds the summary lines alone";
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// What a new user meets first, from the program itself: the option values
+// and the forms of input and output it takes, each refusal and skip said in
+// plain words with the option, path or record it is about, and its status.
+TEST_F(Program, ItsMessagesSayWhatHappenedAndWhatToDo) {
+    struct Case {
+        const char* what;
+        std::function<void(Program&)> setup;
+        std::vector<std::string> args;  // kolm's, after "env -u DISPLAY kolm"
+        int status;
+        std::vector<std::string> says;  // on standard error, in this order
+        std::function<void(Program&)> check;
+    };
+    const auto one = [](Program& p) { p.sao("d/A.SAO", 2); };
+    const Case cases[] = {
+        {"a height step that does not read", one, {"--input", "d/A.SAO", "--step", "abc"}, 2,
+         {"--step 'abc' is not a number", "such as 10.0", "kolm --help"}, {}},
+        {"an accuracy that does not read", one, {"--input", "d/A.SAO", "--accuracy", "-1"}, 2,
+         {"--accuracy '-1' is not a number", "such as 0.01"}, {}},
+        {"no display and no options", one, {}, 2,
+         {"no display to open the window on", "--input 'DIR/*.*' --output 'OUT/*.421' --step 10.0 --accuracy 0.01",
+          "kolm --help"},
+         {}},
+        {"one input and an output pattern", one, {"--input", "d/A.SAO", "--output", "o/*.421"}, 0, {},
+         [](Program& p) {
+             EXPECT_EQ(p.records("o/A.SAO.421"), 2u);
+             EXPECT_FALSE(fs::exists(p.wd.path() / "o/*.421"));
+         }},
+        {"a folder as output", one, {"--input", "d/A.SAO", "--output", "o"}, 2,
+         {"--output o is a folder: write 'o/*.421'"}, {}},
+        {"an existing output kept",
+         [](Program& p) {
+             p.sao("d/A.SAO", 1);
+             p.wd.write("o/A.SAO.421", "kept\n");
+         },
+         {"--input", "d/*.*", "--output", "o/*.421"}, 6,
+         {"THE OUTPUT FILE o/A.SAO.421 EXISTS AND IS KEPT; --overwrite REPLACES IT: d/A.SAO SKIPPED"},
+         [](Program& p) { EXPECT_EQ(p.wd.read("o/A.SAO.421"), "kept\n"); }},
+        {"an empty file matched", [](Program& p) {
+             p.sao("d/A.SAO", 1);
+             p.wd.write("d/E.SAO", "");
+         },
+         {"--input", "d/*.SAO", "--output", "o/*.421"}, 7, {"THE INPUT FILE IS EMPTY: d/E.SAO SKIPPED"}, {}},
+        {"a wildcard inside a name", one, {"--input", "d/A*.SAO"}, 5,
+         {"MESSAGE 5:", "THE INPUT d/A*.SAO IS NOT FOUND AS A FILE; THE FORMS ACCEPTED ARE ONE FILE, DIR/*.*",
+          "DIR/*.EXT AND DIR/NAME.*", "the entries were refused (message 5 above) and nothing more is given: EXIT"},
+         {}},
+        {"a bare folder", one, {"--input", "d"}, 5, {"MESSAGE 5:", "THE INPUT d IS A FOLDER, NOT A FILE"}, {}},
+        {"a pattern nothing matches", one, {"--input", "d/*.XYZ"}, 5, {"MESSAGE 5:", "NO FILE OF d/ MATCHES *.XYZ"},
+         {}},
+        {"an output folder that does not exist", one, {"--input", "d/A.SAO", "--output", "nod/A.421"}, 5,
+         {"MESSAGE 21:", "THE OUTPUT FOLDER nod/ DOES NOT EXIST"}, {}},
+        {"a missing model file", [](Program& p) {
+             p.sao("d/A.SAO", 1);
+             fs::remove(p.wd.path() / "SUNSPT.ASC");
+         },
+         {"--input", "d/A.SAO"}, 1,
+         {"THE MODEL FILES ARE LOOKED FOR IN THE WORKING FOLDER " + fs::canonical(wd.path()).string() + ": SUNSPT.ASC",
+          "SUNSPT.ASC\" IS REQUIRED"},
+         {}},
+        {"a record without a profile",
+         [](Program& p) { fs::copy_file(sample("TR169_2020083143000.SAO"), p.wd.path() / "d/T.SAO"); },
+         {"--input", "d/T.SAO"}, 0,
+         {"RECORD 1 OF d/T.SAO (2020 DAY 083 14:30:00) HAS INVERSION STATUS 12: TOO FEW F2 POINTS"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(wd.path() / "d");
+        fs::remove_all(wd.path() / "o");
+        fs::create_directories(wd.path() / "d");
+        fs::create_directories(wd.path() / "o");
+        wd.copy_models();
+        c.setup(*this);
+        std::vector<std::string> argv = {"/usr/bin/env", "-u", "DISPLAY", kolm::testing::kolm_binary()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const ProgramRun r = kolm::testing::run_in(wd.path(), argv);
+        EXPECT_EQ(r.exit_code, c.status) << r.err;
+        std::size_t at = 0;
+        for (const std::string& text : c.says) {
+            const std::size_t found = r.err.find(text, at);
+            EXPECT_NE(found, std::string::npos) << text << "\n" << r.err;
+            if (found != std::string::npos) at = found + text.size();
+        }
+        // Never the dialogs' internals, never the bad-data warning for files
+        // that were only skipped or refused.
+        EXPECT_EQ(r.err.find("no more script events"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("NO PROPER DATA"), std::string::npos) << r.err;
+        if (c.check) c.check(*this);
     }
 }
 

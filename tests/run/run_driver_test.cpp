@@ -194,7 +194,10 @@ TEST_F(RunTest, OutputThatCannotBeOpenedSkipsTheFile) {
     make_file("in.SAO", 1);
     fs::create_directories(wd.path() / "res.SAO");  // a directory where the output file should be
     run("text 1000 in.SAO\ntext 1022 res.SAO\nclick 1\n");
-    EXPECT_NE(err.find("CANNOT BE OPENED (IT IS A DIRECTORY): in.SAO SKIPPED"), std::string::npos) << err;
+    EXPECT_NE(err.find("CANNOT BE OPENED (IT IS A DIRECTORY; WRITE res.SAO/*.421 FOR AN OUTPUT NAMED AFTER ITS "
+                       "INPUT): in.SAO SKIPPED"),
+              std::string::npos)
+        << err;
     EXPECT_TRUE(fs::is_directory(wd.path() / "res.SAO"));
     EXPECT_TRUE(warned());
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/status.h"
 #include "platform/console.h"
 #include "platform/dialog.h"
 #include "platform/graphics.h"
@@ -86,6 +87,14 @@ TEST_F(CommandLine, HelpListsTheOptions) {
                                "  6  no record", "  7  input files or records were skipped",
                                "  8  an output file could not be written"})
         EXPECT_NE(out.find(status), std::string::npos) << status;
+    // The values the dialog recommends, and every inversion status code.
+    for (const char* text : {"10.0 is recommended", "0.01 is recommended", "the default 0.0 writes no",
+                             "OUT/*.421 names each output after its input", "DIR/*.EXT", "DIR/NAME.*"})
+        EXPECT_NE(out.find(text), std::string::npos) << text;
+    for (const kolm::status::Entry& e : kolm::status::TABLE) {
+        const std::string line = (e.code < 10 ? "   " : "  ") + std::to_string(e.code) + "  " + e.meaning + "\n";
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    }
 }
 
 // The dialog options fill the specification dialog as a person would; the
@@ -212,7 +221,8 @@ TEST_F(CommandLine, ExitStatusOfTheProgram) {
     const std::string kolm = std::string(KOLM_BINARY_DIR) + "/apps/kolm";
     ASSERT_TRUE(fs::exists(kolm));
     const std::pair<std::vector<std::string>, int32_t> cases[] = {
-        {{"--help"}, 0}, {{"--bogus"}, 2}, {{"--format", "x"}, 2}, {{"--headless"}, 0}};
+        {{"--help"}, 0}, {{"--bogus"}, 2}, {{"--format", "x"}, 2}, {{"--headless"}, 2},
+        {{"--plots", at("pages")}, 2}};  // nothing to run: no events, display or not
     for (const auto& [args, status] : cases) {
         std::vector<std::string> quiet = args;
         RunResult r = run_program(kolm, quiet);

@@ -66,7 +66,7 @@ TEST(Messages, TableKeepsTheTextsAsWritten) {
 TEST(Messages, UnknownCodeShowsThePreviousMessage) {
     kolm::reset_run_state();
     script("");
-    EXPECT_EQ(show(24), "MESSAGE 24: \nkolm: dialog 116 \"INSTRUCTIONS\": no more script events, answering 1\n");
+    EXPECT_EQ(show(24), "MESSAGE 24: \n") << "the message line alone: its OK needs no words";
     script("expect 5\nclick 1\nexpect 5\nclick 1\nexpect 24\nclick 1\n");
     const std::string five = "MESSAGE 5: " + std::string(message_text(5)) + "\n";
     EXPECT_EQ(show(5), five);
