@@ -6,12 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "ui/resource.h"
@@ -84,6 +83,9 @@ struct Options {
     bool has_input = false, has_output = false, has_step = false, has_accuracy = false, has_format = false,
          has_program = false, has_script = false, has_plots = false;
 };
+
+// The longest script read (a script holds a few dozen lines).
+constexpr std::size_t SCRIPT_LIMIT = std::size_t(1) << 20;
 
 // Pages are written out when the program stops, like at a normal end.
 bool stop_hook_set = false;
@@ -176,12 +178,14 @@ Startup start_headless(int argc, const char* const* argv) {
 
     std::vector<headless::Event> script_events;
     if (o.has_script) {
-        std::ifstream in(o.script, std::ios::binary);
-        if (!in) return usage_error("cannot read the script " + o.script + ": " + std::strerror(errno));
-        std::ostringstream text;
-        text << in.rdbuf();
+        // Bounded: a device or a pipe that never ends is refused, not read for ever.
+        std::string text;
+        if (const int err = platform::read_text_file(o.script, SCRIPT_LIMIT, text); err != 0)
+            return usage_error("cannot read the script " + o.script + ": " +
+                               (err == EFBIG ? "it is longer than " + std::to_string(SCRIPT_LIMIT) + " bytes"
+                                             : std::string(std::strerror(err))));
         std::string error;
-        if (!headless::parse_script(text.str(), script_events, error))
+        if (!headless::parse_script(text, script_events, error))
             return usage_error("script " + o.script + ", " + error);
     }
     if (o.has_plots) {
@@ -222,7 +226,7 @@ Startup start_headless(int argc, const char* const* argv) {
 int finish_headless() {
     gfx::finish_page();
     std::fflush(stdout);
-    return headless::failures() > 0 ? 3 : 0;
+    return headless::finish() > 0 ? 3 : 0;
 }
 
 }  // namespace kolm::ui

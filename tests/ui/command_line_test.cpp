@@ -188,7 +188,7 @@ TEST_F(CommandLine, PlotFolderIsCreatedAndFailuresGiveStatusThree) {
     d.run_modal();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(finish_headless(), 3);
-    EXPECT_TRUE(fs::exists(fs::path(plots) / "plot-0001.svg"));
+    EXPECT_TRUE(fs::exists(fs::path(plots) / "page-0001.svg"));
     gfx::reset();
 }
 
@@ -203,7 +203,7 @@ TEST_F(CommandLine, StopWritesThePageAndExitsWithOne) {
             stop_program(" FATAL: NO SUNSPOT FILE");
         },
         testing::ExitedWithCode(1), "");
-    EXPECT_TRUE(fs::exists(fs::path(plots) / "plot-0001.svg"));
+    EXPECT_TRUE(fs::exists(fs::path(plots) / "page-0001.svg"));
 }
 
 // The program itself: --help, a bad option, and a headless run without
