@@ -84,8 +84,12 @@ TEST_F(CommandLine, HelpListsTheOptions) {
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
     for (const char* status : {"  0  every input file processed", "  5  the run ended on an error message",
                                "  6  no record", "  7  input files or records were skipped",
-                               "  8  an output file could not be written"})
+                               "  8  an output file, a plot page or the summary lines could not be"})
         EXPECT_NE(out.find(status), std::string::npos) << status;
+    // What the pages are called and what each signal does.
+    for (const char* said : {"DIR/FILE.NNNN.svg", "DIR/FILE.cover.svg", "SIGINT, SIGTERM and SIGHUP end the run",
+                             "SIGPIPE and SIGXFSZ are ignored"})
+        EXPECT_NE(out.find(said), std::string::npos) << said;
 }
 
 // The dialog options fill the specification dialog as a person would; the
