@@ -58,6 +58,10 @@ void console_line(std::string_view text) {
 
 void result_line(std::string_view text) {
     if (Backend* b = installed_backend()) return b->result_line(text);
+    result_to_stdout(text);
+}
+
+void result_to_stdout(std::string_view text) {
     line_to(stdout, text);
     // Each line leaves at once, so the lines of the files done are there
     // whatever ends the run; a failure is said and counted.

@@ -19,6 +19,10 @@ void console_line(std::string_view text);
 // it, standard error says so once and results_lost() tells.
 void result_line(std::string_view text);
 
+// The headless writing of a result line, for a backend that shows it as
+// well: standard output, flushed, a failure said once.
+void result_to_stdout(std::string_view text);
+
 // Whether a result line could not be written (standard output full,
 // closed, a pipe without reader).
 bool results_lost();
