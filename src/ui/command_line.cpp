@@ -204,7 +204,8 @@ Startup start_headless(int argc, const char* const* argv) {
         if (o.plots.empty()) return usage_error("--plots needs a folder");
         std::string error;
         if (!make_folder(o.plots, error)) return usage_error(error);
-        gfx::set_plot_folder(o.plots);
+        if (!gfx::set_plot_folder(o.plots))
+            return usage_error("cannot open the plot folder " + o.plots + ": " + std::strerror(errno));
     } else {
         // Without a plot folder no page is kept: nothing is drawn.
         gfx::drop_pages();
