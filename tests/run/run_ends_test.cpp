@@ -216,6 +216,22 @@ TEST_F(RunEnds, ConversionNamesAndTheFilesAFatalStopLeaves) {
     no_leftovers();
 }
 
+// A stop of the program (no model files to predict with) in a wildcard run
+// names the files it leaves unread, not the one in hand.
+TEST_F(RunEnds, AStopOfTheProgramNamesTheFilesItLeaves) {
+    for (const auto& e : fs::directory_iterator(wd.path()))
+        if (e.is_regular_file()) fs::remove(e.path());
+    for (const char* name : {"d/a.SAO", "d/b.SAO", "d/c.SAO"}) sao(name, 1);
+    fs::create_directories(wd.path() / "o");
+    const ProgramRun r = kolm({"--input", "d/*.*", "--output", "o/*.421"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    for (const char* name : {"d/b.SAO", "d/c.SAO"})
+        EXPECT_NE(r.err.find("THE RUN IS STOPPED: " + std::string(name) + " IS NOT PROCESSED"), std::string::npos)
+            << r.err;
+    EXPECT_EQ(r.err.find("d/a.SAO IS NOT PROCESSED"), std::string::npos) << r.err;
+    no_leftovers();
+}
+
 // Scripts that do not match the run, and scripts that cannot be read.
 TEST_F(RunEnds, ScriptFailuresGiveTheirStatus) {
     sao("in.SAO", 1);
