@@ -6,6 +6,7 @@
 // its own.
 #include <cstdio>
 
+#include "platform/console.h"
 #include "platform/temporaries.h"
 #include "run/run_driver.h"
 #include "ui/command_line.h"
@@ -40,9 +41,11 @@ const char* no_window_why(const kolm::ui::Startup& start) {
 
 int main(int argc, char** argv) {
     using kolm::ui::Mode;
+    kolm::platform::check_standard_streams();
     const kolm::ui::Startup start = kolm::ui::start_headless(argc, argv);
     if (!start.run) return start.exit_status;
-    // An interrupted run leaves no temporary output and no file list.
+    // An interrupted run leaves no temporary output and no file list; a
+    // closed pipe or the file-size limit makes a write fail, not the run.
     kolm::platform::remove_temporaries_on_interrupt();
 #ifdef KOLM_WINDOW
     if (start.mode == Mode::window && !kolm::window::display_available()) {

@@ -16,6 +16,7 @@
 #include "platform/file_checks.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/temporaries.h"
 #include "platform/text_units.h"
 
 namespace kolm {
@@ -30,6 +31,8 @@ void clear_record(SaoRecord& r) {
 }
 
 const RunStateReset reset_conversion([] {
+    platform::forget_temporary(NSAOWK.SLOT);
+    NSAOWK.SLOT = -1;
     std::memset(static_cast<void*>(&NSAOWK.REC), 0, sizeof NSAOWK.REC);
     NSAOWK.REC.TEXT.fill(' ');
     clear_record(NSAOWK.OUT);
@@ -116,7 +119,9 @@ void fill_groups(ConversionWork& w) {
 
 // The program's run: "" when it left a STANDARD file, else what INNAME must say.
 std::string_view run_converter(const std::string& PROG, const std::string& P, const std::string& stdname) {
-    const std::string args[] = {P, stdname};
+    // A name that starts with '-' goes as a path, never as an option.
+    const std::string lead = P.front() == '-' ? "./" : "";
+    const std::string args[] = {lead + P, lead + stdname};
     const platform::RunResult rr = platform::run_program(PROG, args);
     if (rr.error != platform::StartError::none) {
         say("ERROR: THE CONVERSION PROGRAM " + PROG + " CANNOT BE STARTED (" + start_failure(rr.error) + ")");
@@ -155,7 +160,14 @@ void NONSAO_SAO(const std::string& PROG, std::string& INNAME, int32_t ISTD) {
             return;
         }
     }
+    // The program's STANDARD file goes at a stop from before the program
+    // can make it (its name was free); it is forgotten when it is removed.
+    struct Tracked {
+        int slot = -1;
+        ~Tracked() { platform::forget_temporary(slot); }
+    } std_slot;
     if (ISTD == 0) {
+        std_slot.slot = platform::track_temporary(tmpstd);
         const std::string_view failure = run_converter(PROG, P, tmpstd);
         if (!failure.empty()) {
             INNAME.assign(failure);
@@ -171,11 +183,32 @@ void NONSAO_SAO(const std::string& PROG, std::string& INNAME, int32_t ISTD) {
         if (ISTD == 0) platform::delete_file(tmpstd);
         return;
     }
-    if (const int err = platform::open_unit(SAOUNIT, saoname, platform::UnitMode::create); err != 0) {
-        say("ERROR: " + saoname + " CANNOT BE CREATED (" + std::strerror(err) + "): " + P + " IS NOT CONVERTED");
+    // Tracked from before it exists, so no stop leaves a part of it.
+    platform::hold_interrupts(true);
+    platform::forget_temporary(NSAOWK.SLOT);
+    NSAOWK.SLOT = platform::track_temporary(saoname);
+    const int created = platform::open_unit(SAOUNIT, saoname, platform::UnitMode::create);
+    if (created != 0) {
+        platform::forget_temporary(NSAOWK.SLOT);
+        NSAOWK.SLOT = -1;
+    }
+    platform::hold_interrupts(false);
+    if (created != 0) {
+        say("ERROR: " + saoname + " CANNOT BE CREATED (" + std::strerror(created) + "): " + P + " IS NOT CONVERTED");
         close_std();
         return;
     }
+    // Whatever ends the conversion without handing the file back removed it.
+    struct Handed {
+        const std::string& inname;
+        const std::string& saoname;
+        ~Handed() {
+            if (inname != saoname) {
+                platform::forget_temporary(NSAOWK.SLOT);
+                NSAOWK.SLOT = -1;
+            }
+        }
+    } handed{INNAME, saoname};
 
     ConversionWork& w = NSAOWK;
     int32_t begun = 0, written = 0;

@@ -30,6 +30,7 @@ struct ConversionWork {
     StdRecord REC;              // the STANDARD record being converted
     SaoRecord OUT;              // the SAO record written for it
     FArray<int32_t, 60> G3;     // time-stamp digits of group 3
+    int SLOT = -1;              // the temporary SAO file handed back, tracked for removal at a stop
 };
 extern ConversionWork NSAOWK;
 
@@ -43,7 +44,11 @@ extern ConversionWork NSAOWK;
 // temporary names are too long or already taken, a file cannot be opened);
 // CONV_NOT_EXECUTABLE when the program cannot be started;
 // CONV_BAD_PROGRAM when it left no STANDARD file or an empty one. No file
-// that the conversion did not create is ever overwritten or removed.
+// that the conversion did not create is ever overwritten or removed. Both
+// temporary files are removed by a stop from the moment they can exist;
+// the temporary SAO file handed back stays tracked in NSAOWK.SLOT, for the
+// caller to forget when it has removed it. An input name beginning with
+// '-' reaches the program as "./-...", never as an option.
 void NONSAO_SAO(const std::string& PROG, std::string& INNAME, int32_t ISTD);
 
 }  // namespace kolm

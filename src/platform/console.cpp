@@ -2,9 +2,12 @@
 // the headless ones.
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,6 +29,20 @@ struct ProgressState {
 };
 ProgressState PROGRESS;
 
+// Whether the results could not all be written to standard output.
+struct ResultsState {
+    bool lost = false;
+};
+ResultsState RESULTS;
+
+// Standard output failed: said once on standard error.
+void results_failed(const std::string& why) {
+    if (RESULTS.lost) return;
+    RESULTS.lost = true;
+    end_progress();
+    std::fprintf(stderr, "kolm: cannot write the summary lines to standard output: %s\n", why.c_str());
+}
+
 void line_to(std::FILE* f, std::string_view text) {
     end_progress();
     std::fwrite(text.data(), 1, text.size(), f);
@@ -41,8 +58,36 @@ void console_line(std::string_view text) {
 
 void result_line(std::string_view text) {
     if (Backend* b = installed_backend()) return b->result_line(text);
-    line_to(stdout, text);
+    result_to_stdout(text);
 }
+
+void result_to_stdout(std::string_view text) {
+    line_to(stdout, text);
+    // Each line leaves at once, so the lines of the files done are there
+    // whatever ends the run; a failure is said and counted.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        results_failed(std::strerror(errno));
+        std::clearerr(stdout);
+    }
+}
+
+void check_standard_streams() {
+    // A closed descriptor is taken by /dev/null, so that no file the run
+    // opens becomes standard output or error by its number.
+    bool out_closed = false;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int k = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (k >= 0 && k != fd) {
+            ::dup2(k, fd);
+            ::close(k);
+        }
+        if (fd == 1) out_closed = true;
+    }
+    if (out_closed) results_failed("it is closed");
+}
+
+bool results_lost() { return RESULTS.lost; }
 
 void message_box(std::string_view title, std::string_view text) {
     if (Backend* b = installed_backend()) return b->message_box(title, text);

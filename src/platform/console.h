@@ -15,7 +15,22 @@ void console_line(std::string_view text);
 
 // One line of the run's results, such as the summary of an input file
 // (standard output; the window shows it in its console as well).
+// Each line is flushed as it is written; when standard output cannot take
+// it, standard error says so once and results_lost() tells.
 void result_line(std::string_view text);
+
+// The headless writing of a result line, for a backend that shows it as
+// well: standard output, flushed, a failure said once.
+void result_to_stdout(std::string_view text);
+
+// Whether a result line could not be written (standard output full,
+// closed, a pipe without reader).
+bool results_lost();
+
+// At the start of the program: standard input, output or error closed are
+// opened on /dev/null (so no file of the run takes their number); a
+// closed standard output counts as results lost.
+void check_standard_streams();
 
 // Message box of the run driver: standard error as "TITLE: TEXT".
 void message_box(std::string_view title, std::string_view text);

@@ -7,11 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <pthread.h>
-
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <random>
 #include <string>
 
@@ -33,34 +30,49 @@ std::optional<FileId> file_id(std::string_view path) {
     return FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
-int create_unique(std::string_view stem, std::string& path, int* slot) {
+int create_unique_at(int dirfd, std::string_view stem, std::string& name, int* slot) {
     static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     std::random_device seed;
     std::minstd_rand pick(seed());
     // No interruption between the name being tracked and the file made.
-    sigset_t stop, old;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    if (slot != nullptr) ::pthread_sigmask(SIG_BLOCK, &stop, &old);
+    if (slot != nullptr) hold_interrupts(true);
     int fd = -1, err = EEXIST;
     for (int attempt = 0; attempt < 100 && fd < 0 && err == EEXIST; ++attempt) {
-        path.assign(stem);
-        path += '.';
-        path += std::to_string(::getpid());
-        path += '-';
-        for (int k = 0; k < 6; ++k) path += digits[pick() % (sizeof digits - 1)];
-        if (slot != nullptr) *slot = track_temporary(path);
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        name.assign(stem);
+        name += '.';
+        name += std::to_string(::getpid());
+        name += '-';
+        for (int k = 0; k < 6; ++k) name += digits[pick() % (sizeof digits - 1)];
+        if (slot != nullptr) *slot = track_temporary_at(dirfd, name);
+        fd = ::openat(dirfd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         err = fd < 0 ? errno : 0;
         if (fd < 0 && slot != nullptr) {
             forget_temporary(*slot);
             *slot = -1;
         }
     }
-    if (slot != nullptr) ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (slot != nullptr) hold_interrupts(false);
     errno = err;
     return fd;
+}
+
+int create_unique(std::string_view stem, std::string& path, int* slot) {
+    return create_unique_at(AT_FDCWD, stem, path, slot);
+}
+
+int rename_at(int dirfd, const std::string& from, const std::string& to, bool replace) {
+    if (replace) return ::renameat(dirfd, from.c_str(), dirfd, to.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(dirfd, from.c_str(), dirfd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the no-replace rename: a new link never replaces.
+    if (::linkat(dirfd, from.c_str(), dirfd, to.c_str(), 0) != 0) return errno;
+    ::unlinkat(dirfd, from.c_str(), 0);
+    return 0;
+}
+
+int open_folder(std::string_view dir) {
+    const std::string d = dir.empty() ? std::string(".") : std::string(dir);
+    return ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 bool same_file(std::string_view a, std::string_view b) {

@@ -31,6 +31,18 @@ std::optional<FileId> file_id(std::string_view path);
 // before it exists (platform/temporaries.h), so an interruption never
 // leaves it behind.
 int create_unique(std::string_view stem, std::string& path, int* slot = nullptr);
+// The same in the folder open as dirfd: `name` is the new file's name in it
+// (tracked by that folder when `slot` is given).
+int create_unique_at(int dirfd, std::string_view stem, std::string& name, int* slot = nullptr);
+
+// Renames `from` to `to`, both names in the folder open as dirfd. An
+// existing `to` is replaced only with `replace` (a link is then replaced
+// itself); 0, or the error (EEXIST when `to` exists and is kept).
+int rename_at(int dirfd, const std::string& from, const std::string& to, bool replace);
+
+// The folder held open for create, rename and remove by name in it ("" the
+// working directory); -1 with errno set when it cannot be opened.
+int open_folder(std::string_view dir);
 
 // True when both paths exist and name the same file (device and inode), so
 // that writing one would overwrite the other.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 namespace kolm::platform {
 
@@ -48,6 +49,51 @@ PathParts split_path(std::string_view path) {
         p.ext.assign(file.substr(dot));
     }
     return p;
+}
+
+std::string folder_name(std::string_view dir) {
+    std::string d(dir);
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    std::size_t slash = d.rfind('/');
+    std::string last = slash == std::string::npos ? d : d.substr(slash + 1);
+    if (!last.empty() && last != "." && last != "..") return last;
+    if (d == "/") return d;
+    char* real = ::realpath(d.empty() ? "." : d.c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string r(real);
+    std::free(real);
+    slash = r.rfind('/');
+    return r == "/" ? r : r.substr(slash + 1);
+}
+
+int read_text_file(std::string_view path, std::size_t limit, std::string& text) {
+    text.clear();
+    const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno ? errno : EIO;
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (S_ISDIR(st.st_mode)) err = EISDIR;
+    char buf[65536];
+    while (err == 0) {
+        const ssize_t k = ::read(fd, buf, sizeof buf);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) err = errno;
+        if (k <= 0) break;
+        if (text.size() + std::size_t(k) > limit) err = EFBIG;
+        else text.append(buf, std::size_t(k));
+    }
+    ::close(fd);
+    if (err != 0) text.clear();
+    return err;
+}
+
+std::string working_directory() {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd == nullptr) return {};
+    std::string r(cwd);
+    std::free(cwd);
+    return r;
 }
 
 bool file_exists(std::string_view path) {

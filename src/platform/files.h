@@ -19,6 +19,18 @@ struct PathParts {
 };
 PathParts split_path(std::string_view path);
 
+// The last component of a folder's name ("" the working directory), after
+// "." and ".." are resolved; "/" for the root, "" when it cannot be resolved.
+std::string folder_name(std::string_view dir);
+
+// The whole text of a file read by a person's tools (a script): a regular
+// file, a FIFO or a device, at most `limit` bytes. 0, or the error: EISDIR
+// for a folder, EFBIG when the text goes on past the limit (/dev/zero).
+int read_text_file(std::string_view path, std::size_t limit, std::string& text);
+
+// The working directory's path ("" when it cannot be told).
+std::string working_directory();
+
 // True when the path names something other than a directory.
 bool file_exists(std::string_view path);
 bool is_directory(std::string_view path);

@@ -1,11 +1,18 @@
 // Graphics window state, display list and page output.
 #include "platform/graphics.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/console.h"
+#include "platform/file_checks.h"
+#include "platform/headless.h"
 #include "platform/svg.h"
+#include "platform/temporaries.h"
 
 namespace kolm::platform::gfx {
 
@@ -30,8 +37,10 @@ struct Window {
     int32_t rotation = 0;
     Page page;
     std::string folder;
+    int folder_fd = -1;    // the plot folder, held open for the run
     bool dropped = false;  // no sink: nothing is kept
     int32_t written = 0;
+    int32_t failed = 0;    // pages that could not be written
     std::string svg;  // output buffer, reused page after page
 };
 Window win;
@@ -39,21 +48,59 @@ Watcher* watcher = nullptr;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
+bool write_all(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    while (n > 0) {
+        const ssize_t k = ::write(fd, p, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        p += k;
+        n -= std::size_t(k);
+    }
+    return true;
+}
+
+// The page as the file `name` of the plot folder: written under a new
+// hidden name, then renamed. An existing file of that name (a page of an
+// earlier run, a user's file, a link) is replaced only with --overwrite,
+// and a link is then replaced itself, never written through. 0 or the
+// error.
+int store_page(const std::string& name) {
+    if (win.folder_fd < 0) return EBADF;
+    std::string stem = "." + name + ".kolm";
+    if (!name_fits(win.folder + "/" + stem + ".0000000000-XXXXXX")) stem = ".kolm-page";
+    std::string temp;
+    int slot = -1;
+    const int fd = create_unique_at(win.folder_fd, stem, temp, &slot);
+    if (fd < 0) return errno ? errno : EIO;
+    int err = write_all(fd, win.svg) ? 0 : (errno ? errno : EIO);
+    if (::close(fd) != 0 && err == 0) err = errno ? errno : EIO;
+    if (err == 0) err = rename_at(win.folder_fd, temp, name, headless::overwrite());
+    if (err != 0) ::unlinkat(win.folder_fd, temp.c_str(), 0);
+    forget_temporary(slot);
+    return err;
+}
+
 void write_page() {
     if (win.page.ops.empty()) return;
     if (!win.folder.empty()) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/plot-%04d.svg", int(win.written + 1));
-        std::string path = win.folder + name;
+        std::string name = win.page.name;
+        if (name.empty()) {
+            char seq[32];
+            std::snprintf(seq, sizeof seq, "page-%04d", int(win.written + win.failed + 1));
+            name = seq;
+        }
+        name += ".svg";
         render_svg(win.page, win.svg);
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        bool ok = f != nullptr && std::fwrite(win.svg.data(), 1, win.svg.size(), f) == win.svg.size();
-        int err = errno;
-        if (f != nullptr && std::fclose(f) != 0) ok = false;
-        if (ok)
+        if (const int err = store_page(name); err == 0) {
             ++win.written;
-        else
-            std::fprintf(stderr, "kolm: cannot write the plot %s: %s\n", path.c_str(), std::strerror(err));
+        } else {
+            ++win.failed;
+            const std::string why = err == EEXIST ? std::string("it exists (--overwrite replaces it)")
+                                                  : std::string(std::strerror(err));
+            console_line("kolm: cannot write the plot " + win.folder + "/" + name + ": " + why);
+        }
     }
     win.page.ops.clear();
     win.page.texts.clear();
@@ -117,6 +164,7 @@ void clear() {
     if (watcher != nullptr) watcher->clearing(win.page, win.background);
     write_page();
     win.page.title.clear();
+    win.page.name.clear();
     win.page.background = win.background;
 }
 
@@ -222,9 +270,14 @@ void draw_text(std::string_view text) {
 
 const Page& page() { return win.page; }
 
-void set_plot_folder(std::string folder) {
+bool set_plot_folder(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (win.folder_fd >= 0) ::close(win.folder_fd);
+    win.folder_fd = -1;
     win.folder = std::move(folder);
+    if (win.folder.empty()) return true;
+    win.folder_fd = ::open(win.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return win.folder_fd >= 0;
 }
 const std::string& plot_folder() { return win.folder; }
 
@@ -234,9 +287,13 @@ bool drawing() { return sink(); }
 
 void set_page_title(std::string_view title) { win.page.title.assign(title); }
 
+void set_page_name(std::string_view name) { win.page.name.assign(name); }
+
 void finish_page() { write_page(); }
 
 int32_t pages_written() { return win.written; }
+
+int32_t pages_failed() { return win.failed; }
 
 void set_watcher(Watcher* w) { watcher = w; }
 
@@ -268,6 +325,9 @@ bool clip_segment(double& x1, double& y1, double& x2, double& y2, double lo_x, d
     return true;
 }
 
-void reset() { win = Window{}; }
+void reset() {
+    if (win.folder_fd >= 0) ::close(win.folder_fd);
+    win = Window{};
+}
 
 }  // namespace kolm::platform::gfx

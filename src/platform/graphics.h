@@ -6,8 +6,13 @@
 // window, so a point far outside never wraps onto it.
 //
 // Output: with a plot folder set, each page that had something drawn on it
-// is written as one SVG file, numbered in order (plot-0001.svg, ...), when
-// the window is cleared and when the run ends (finish_page). Without a plot
+// is written as one SVG file, NAME.svg after the page's name (page-NNNN.svg
+// for a page without one, numbered in the run's order), when the window is
+// cleared and when the run ends (finish_page). A page is written under a
+// hidden temporary name in the folder and then renamed; an existing file
+// of its name is replaced only with --overwrite (headless::overwrite), a
+// link by that name is never written through, and a page that cannot be
+// written is said on the console and counted (pages_failed). Without a plot
 // folder the current page is kept as a display list (page()) until the
 // window is cleared; after drop_pages() there is no sink at all and the
 // drawing calls return at once.
@@ -84,6 +89,7 @@ struct Op {
 struct Page {
     int32_t background = 0xFFFFFF;
     std::string title;  // names what the page shows (written as the SVG title)
+    std::string name;   // its file name in the plot folder, without ".svg"
     std::vector<Op> ops;
     std::string texts;
     std::string_view text(const Op& op) const { return std::string_view(texts).substr(op.text_at, op.text_len); }
@@ -92,6 +98,9 @@ const Page& page();
 
 // Title of the current page; clearing the window starts a page without one.
 void set_page_title(std::string_view title);
+// File name of the current page (without ".svg", no '/'); clearing the
+// window starts a page without one.
+void set_page_name(std::string_view name);
 
 // A window that shows the pages as they are drawn (a windowed backend). It
 // is told, on the drawing thread, of each op appended, of each clear and of
@@ -114,8 +123,10 @@ void set_watcher(Watcher* watcher);
 bool clip_segment(double& x1, double& y1, double& x2, double& y2, double lo_x, double lo_y, double hi_x,
                   double hi_y);
 
-// Plot folder of the run; empty for the null sink. Numbering starts at 1.
-void set_plot_folder(std::string folder);
+// Plot folder of the run; empty for the null sink. The folder is held open
+// for the run, so pages go into it even when it is renamed meanwhile; false
+// when it cannot be opened (every page then fails).
+bool set_plot_folder(std::string folder);
 const std::string& plot_folder();
 // No page goes anywhere (no plot folder and no display list kept) until a
 // plot folder is set or the window is reset.
@@ -124,8 +135,9 @@ void drop_pages();
 bool drawing();
 // Writes the current page when something was drawn on it (end of run).
 void finish_page();
-// Pages written so far.
+// Pages written so far, and pages that could not be written.
 int32_t pages_written();
+int32_t pages_failed();
 
 // Window, page, colours, font and output back to their start (tests).
 void reset();

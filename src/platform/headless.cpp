@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/dialog.h"
+#include "platform/text_units.h"
 
 namespace kolm::platform::headless {
 
@@ -100,6 +101,10 @@ bool parse_script(std::string_view text, std::vector<Event>& out, std::string& e
         std::string_view line = text.substr(0, nl);
         text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
         ++lineno;
+        if (line.size() > MAX_LINE) {
+            error = "line " + std::to_string(lineno) + ": longer than " + std::to_string(MAX_LINE) + " characters";
+            return false;
+        }
         line = trim(line);
         if (line.empty() || line.front() == '#') continue;
         auto bad = [&](std::string_view why) {
@@ -221,5 +226,19 @@ void set_overwrite(bool on) { script.overwrite = on; }
 bool overwrite() { return script.overwrite; }
 
 int32_t failures() { return script.failures; }
+
+int32_t finish() {
+    // Events no dialog took, and expectations no message met, are failures
+    // of the script like those refused on the way.
+    while (script.next < script.events.size()) {
+        const std::size_t k = script.next++;
+        const Event& e = script.events[k];
+        if (e.kind == EventKind::expect)
+            fail(k, "message " + std::to_string(e.id) + " expected, but no such message was shown");
+        else
+            fail(k, std::string(verb(e.kind)) + " " + std::to_string(e.id) + ": no dialog was left to take it");
+    }
+    return script.failures;
+}
 
 }  // namespace kolm::platform::headless

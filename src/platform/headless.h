@@ -86,4 +86,9 @@ void notice(std::string_view text);
 // Script events that could not be performed plus expectations not met.
 int32_t failures();
 
+// The end of the run: every event still pending (no dialog took it, an
+// expected message never shown) is logged with its line and counted; the
+// failures.
+int32_t finish();
+
 }  // namespace kolm::platform::headless

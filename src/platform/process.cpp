@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+
+#include "platform/temporaries.h"
 
 extern char** environ;
 
@@ -42,9 +45,35 @@ RunResult run_program(std::string_view program, std::span<const std::string> arg
     // What this program wrote so far comes before the child's output.
     std::fflush(stdout);
     std::fflush(stderr);
+    // The child starts with the signal mask of the run and the default
+    // actions of the signals the run ignores; it is known to the stop
+    // handler from the moment it exists until it has been waited for.
+    sigset_t interrupts, before;
+    sigemptyset(&interrupts);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, sig);
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGXFSZ}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &before);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc == 0) set_running_child(pid);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (rc != 0) return {from_errno(rc), 0};
+    // Waited for without reaping first, so its id cannot be taken by
+    // another process while the stop handler may still end it.
+    siginfo_t info{};
+    while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+    set_running_child(0);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return {StartError::other, 0};

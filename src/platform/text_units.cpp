@@ -35,6 +35,9 @@ struct Unit {
     uint64_t long_lines = 0; // lines longer than MAX_LINE met since the open
     std::string path;
     std::string target;      // staged output: the final name
+    int dirfd = -1;          // staged output: its folder, held open
+    std::string temp_name;   // staged output: the temporary's name in that folder
+    std::string target_name; // staged output: the final name in that folder
     bool replace = false;    // staged output: an existing target is replaced
     int slot = -1;           // staged output: its tracking slot
     std::vector<char> store; // the buffer and READ_SLACK bytes on either side
@@ -146,6 +149,9 @@ void attach(int32_t unit, int fd, UnitMode mode, std::string path) {
     u.long_lines = 0;
     u.path = std::move(path);
     u.target.clear();
+    u.dirfd = -1;
+    u.temp_name.clear();
+    u.target_name.clear();
     u.replace = false;
     u.slot = -1;
     u.store.resize(BUFSZ + 2 * READ_SLACK);
@@ -153,16 +159,8 @@ void attach(int32_t unit, int fd, UnitMode mode, std::string path) {
     u.lines = 0;
 }
 
-// The staged file under its final name.
-bool commit(const Unit& u) {
-    if (u.replace) return ::rename(u.path.c_str(), u.target.c_str()) == 0;
-    if (::renameat2(AT_FDCWD, u.path.c_str(), AT_FDCWD, u.target.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the no-replace rename: a new link never replaces.
-    if (::link(u.path.c_str(), u.target.c_str()) != 0) return false;
-    ::unlink(u.path.c_str());
-    return true;
-}
+// The staged file under its final name, in the folder it was made in.
+bool commit(const Unit& u) { return rename_at(u.dirfd, u.temp_name, u.target_name, u.replace) == 0; }
 
 }  // namespace
 
@@ -207,13 +205,25 @@ int open_unit_staged(int32_t unit, std::string_view target, bool replace) {
     // Hidden, and named after its output where the name leaves room.
     std::string stem = std::string(dir) + "." + std::string(name) + ".kolm";
     if (!name_fits(stem + ".0000000000-XXXXXX")) stem = std::string(dir) + ".kolm";
-    std::string path;
+    // Created, renamed and removed by name in the folder held open, so the
+    // run's own temporary is the one handled even when the folder is
+    // renamed or replaced meanwhile.
+    const int dirfd = open_folder(dir);
+    if (dirfd < 0) return errno ? errno : EIO;
+    std::string temp;
     int slot = -1;
-    const int fd = create_unique(stem, path, &slot);
-    if (fd < 0) return errno ? errno : EIO;
-    attach(unit, fd, UnitMode::create, path);
+    const int fd = create_unique_at(dirfd, stem.substr(dir.size()), temp, &slot);
+    if (fd < 0) {
+        const int err = errno ? errno : EIO;
+        ::close(dirfd);
+        return err;
+    }
+    attach(unit, fd, UnitMode::create, std::string(dir) + temp);
     Unit& u = TABLE.units[unit];
     u.target.assign(target);
+    u.dirfd = dirfd;
+    u.temp_name = std::move(temp);
+    u.target_name.assign(name);
     u.replace = replace;
     u.slot = slot;
     return 0;
@@ -236,9 +246,11 @@ IoStat close_unit(int32_t unit, CloseMode mode) {
         // Only a whole output takes its name; else the temporary goes.
         if (mode == CloseMode::remove || !good || !commit(*u)) {
             if (mode == CloseMode::keep) good = false;
-            ::unlink(u->path.c_str());
+            ::unlinkat(u->dirfd, u->temp_name.c_str(), 0);
         }
         forget_temporary(u->slot);
+        ::close(u->dirfd);
+        u->dirfd = -1;
         u->slot = -1;
         u->target.clear();
     } else if (mode == CloseMode::remove && ::unlink(u->path.c_str()) != 0) {

@@ -299,9 +299,7 @@ public:
     }
 
     void result_line(std::string_view text) override {
-        platform::end_progress();
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fputc('\n', stdout);
+        platform::result_to_stdout(text);
         std::lock_guard<std::mutex> l(pending.m);
         pending.lines.emplace_back(text);
     }

@@ -2,6 +2,7 @@
 #include "run/run_driver.h"
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,38 @@ void show_message(int32_t code) { ui::DODIALOG3(code); }
 std::string shown(std::string_view name) { return ui::filelist_line(name); }
 
 void say(const std::string& text) { platform::console_line(" " + text); }
+
+// A name without its folder.
+std::string base_name(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The file name of a record's page: its input file's name and the record's
+// number, so that the pages of other files, runs and reruns never meet.
+std::string page_name(std::string_view source, int32_t record) {
+    char number[16];
+    std::snprintf(number, sizeof number, ".%04d", int(record));
+    return base_name(source) + number;
+}
+
+// The file name of the cover page: the input file's name, or the folder's
+// of a wildcard input.
+std::string cover_name() {
+    const RunDriverState& s = RUN;
+    std::string name = s.WILDFLG == 'Y' ? platform::folder_name(s.INDIR) : base_name(s.INNAME);
+    if (name.empty() || name == "/") name = "kolm";
+    return name + ".cover";
+}
+
+// The input files of the list that a stop leaves unread, each named.
+void name_unreached(const std::string& why) {
+    RunDriverState& s = RUN;
+    if (!s.LOOPING) return;
+    s.LOOPING = false;
+    for (std::size_t k = s.NEXT; k < s.LIST.size(); ++k)
+        say(why + ": " + shown(s.INDIR + s.LIST[k]) + " IS NOT PROCESSED");
+}
 
 // A record skipped or rejected, named with its file, number and reason.
 void record_skipped(const std::string& what) {
@@ -340,7 +373,10 @@ FileEnd one_record() {
     }
     ui::plot_stored_profiles(RECORD);
     // The page names its sounding.
-    if (platform::gfx::drawing()) platform::gfx::set_page_title(s.SOURCE + ", record " + std::to_string(s.NREC));
+    if (platform::gfx::drawing()) {
+        platform::gfx::set_page_title(s.SOURCE + ", record " + std::to_string(s.NREC));
+        platform::gfx::set_page_name(page_name(s.SOURCE, s.NREC));
+    }
     ++s.NPROF;
     PROFIL1();
     const int16_t code = SCALE2.IQUALE(iquale::STATUS);
@@ -405,9 +441,12 @@ Next one_file() {
             platform::gfx::clear();
             show_message(s.INNAME == CONV_NOT_EXECUTABLE ? 22 : 23);
             s.FATAL = true;
+            name_unreached("THE RUN ENDED ON MESSAGE " + std::string(s.INNAME == CONV_NOT_EXECUTABLE ? "22" : "23"));
             return Next::stop;
         }
-        s.TMPSLOT = platform::track_temporary(s.INNAME);  // the conversion's own file
+        // The conversion's own file, tracked since it was created.
+        s.TMPSLOT = NSAOWK.SLOT;
+        NSAOWK.SLOT = -1;
     }
     s.INUNIT = 1;
     s.OUTUNIT = 3;
@@ -425,6 +464,11 @@ Next one_file() {
     }
     platform::rewind_unit(s.INUNIT);
     if (s.OUTFLG == 'Y') {
+        if (!platform::name_fits(s.OUTNAME)) {
+            close_input();
+            return skipped("ERROR: THE OUTPUT FILE " + shown(s.OUTNAME) + " CANNOT BE OPENED (" +
+                           platform::open_error_text(ENAMETOOLONG) + ")");
+        }
         if (!settle_output_name()) {
             close_input();
             summary(false, false);
@@ -490,13 +534,24 @@ void run_files() {
             s.OUTNAME = out.drive + out.dir + in.name + in.ext + out.ext;
     }
     s.NPROF = 0;
+    // The cover, still on the window, is named after the run's input.
+    if (platform::gfx::drawing() && platform::gfx::page().name.empty())
+        platform::gfx::set_page_name(cover_name());
+    // A fatal stop of the program names the files it leaves unread.
+    static bool stop_registered = false;
+    if (!stop_registered) {
+        stop_registered = true;
+        platform::at_stop([] { name_unreached("THE RUN IS STOPPED"); });
+    }
 
+    s.LOOPING = s.WILDFLG == 'Y';
     for (;;) {
         if (s.WILDFLG == 'Y' && !next_listed_file()) break;
         const Next n = one_file();
         if (n == Next::stop) break;
         if (n == Next::finish) break;
     }
+    s.LOOPING = false;
 
     // The list goes after a fatal error as well: it is of no use to anyone.
     ui::remove_filelist();
@@ -513,7 +568,9 @@ int run_outcome() {
     const RunDriverState& s = RUN;
     if (s.FATAL) return exit_status::STOPPED;
     if (!s.RAN) return ui::last_refusal() != 0 ? exit_status::REFUSED : exit_status::OK;
-    if (s.WRITES_FAILED > 0) return exit_status::WRITE_FAILED;
+    // An output, a page or the summary lines not written.
+    if (s.WRITES_FAILED > 0 || platform::gfx::pages_failed() > 0 || platform::results_lost())
+        return exit_status::WRITE_FAILED;
     if (s.NPROF == 0) return exit_status::NO_RECORD;
     if (s.FILES_SKIPPED > 0 || s.RECORDS_SKIPPED > 0) return exit_status::SKIPPED;
     return exit_status::OK;

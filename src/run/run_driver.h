@@ -57,6 +57,7 @@ struct RunDriverState {
     int32_t NREC;          // records met in the current file (for messages)
     bool FATAL;            // the run ended on a fatal error (messages 22, 23)
     bool RAN;              // the specification was accepted and the files run
+    bool LOOPING;          // in the file loop of a wildcard run: a stop names the files not reached
 
     std::vector<std::string> LIST;              // the names of the file list, in its order
     std::size_t NEXT;                           // the next of them

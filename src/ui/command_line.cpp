@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "blocks/status.h"
 #include "platform/console.h"
 #include "platform/file_checks.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "ui/resource.h"
@@ -48,10 +47,16 @@ constexpr std::string_view USAGE =
     "  --script FILE      replay the dialog events of FILE, one per line:\n"
     "                       click ID | text ID VALUE | type ID VALUE |\n"
     "                       check ID 0|1 | select ID ITEM | expect CODE\n"
-    "  --plots DIR        write each plot page as DIR/plot-NNNN.svg\n"
-    "                     (DIR is created when missing; no plots without it)\n"
-    "  --overwrite        an existing output file that no event answers for\n"
-    "                     is overwritten (never an input file of the run)\n"
+    "  --plots DIR        write each record's plot page as DIR/FILE.NNNN.svg\n"
+    "                     (FILE the input file's name, NNNN the record's\n"
+    "                     number) and the cover as DIR/FILE.cover.svg (the\n"
+    "                     folder's name for a wildcard input); DIR is created\n"
+    "                     when missing; no plots without it. A page that\n"
+    "                     exists is kept (the run ends with status 8) unless\n"
+    "                     --overwrite is given\n"
+    "  --overwrite        an existing output file that no event answers for,\n"
+    "                     and an existing page, is overwritten (never an input\n"
+    "                     file of the run)\n"
     "Specification dialog (events given before those of --script):\n"
     "  --input PATH       one input file, or the files of a folder: DIR/*.*\n"
     "                     (all), DIR/*.EXT (by extension) or DIR/NAME.* (by\n"
@@ -85,9 +90,15 @@ constexpr std::string_view USAGE =
     "     no file was processed\n"
     "  6  no record was processed\n"
     "  7  input files or records were skipped\n"
-    "  8  an output file could not be written\n"
-    "When several apply, the first of 1, 3, 8, 6, 7 that applies is given;\n"
-    "a run ended by SIGINT or SIGTERM ends by that signal.\n"
+    "  8  an output file, a plot page or the summary lines could not be\n"
+    "     written\n"
+    "When several apply, the first of 1, 3, 8, 6, 7 that applies is given.\n"
+    "\n"
+    "Signals: SIGINT, SIGTERM and SIGHUP end the run: the conversion program\n"
+    "is ended, the output and page in progress and the file list removed, and\n"
+    "kolm ends by that signal (the outputs of the files done are kept).\n"
+    "SIGPIPE and SIGXFSZ are ignored: a write into a closed pipe or past the\n"
+    "file-size limit fails, is reported, and gives status 8.\n"
     "\n"
     "Inversion status of a record (item 2 of group 5, the analysis flags, in\n"
     "the output record; a record whose status is not 2 is named on standard\n"
@@ -122,6 +133,9 @@ struct Options {
     bool has_input = false, has_output = false, has_step = false, has_accuracy = false, has_format = false,
          has_program = false, has_script = false, has_plots = false;
 };
+
+// The longest script read (a script holds a few dozen lines).
+constexpr std::size_t SCRIPT_LIMIT = std::size_t(1) << 20;
 
 // Pages are written out when the program stops, like at a normal end.
 bool stop_hook_set = false;
@@ -235,19 +249,22 @@ Startup start_headless(int argc, const char* const* argv) {
 
     std::vector<headless::Event> script_events;
     if (o.has_script) {
-        std::ifstream in(o.script, std::ios::binary);
-        if (!in) return usage_error("cannot read the script " + o.script + ": " + std::strerror(errno));
-        std::ostringstream text;
-        text << in.rdbuf();
+        // Bounded: a device or a pipe that never ends is refused, not read for ever.
+        std::string text;
+        if (const int err = platform::read_text_file(o.script, SCRIPT_LIMIT, text); err != 0)
+            return usage_error("cannot read the script " + o.script + ": " +
+                               (err == EFBIG ? "it is longer than " + std::to_string(SCRIPT_LIMIT) + " bytes"
+                                             : std::string(std::strerror(err))));
         std::string error;
-        if (!headless::parse_script(text.str(), script_events, error))
+        if (!headless::parse_script(text, script_events, error))
             return usage_error("script " + o.script + ", " + error);
     }
     if (o.has_plots) {
         if (o.plots.empty()) return usage_error("--plots needs a folder");
         std::string error;
         if (!make_folder(o.plots, error)) return usage_error(error);
-        gfx::set_plot_folder(o.plots);
+        if (!gfx::set_plot_folder(o.plots))
+            return usage_error("cannot open the plot folder " + o.plots + ": " + std::strerror(errno));
     } else {
         // Without a plot folder no page is kept: nothing is drawn.
         gfx::drop_pages();
@@ -281,7 +298,7 @@ Startup start_headless(int argc, const char* const* argv) {
 int finish_headless() {
     gfx::finish_page();
     std::fflush(stdout);
-    return headless::failures() > 0 ? 3 : 0;
+    return headless::finish() > 0 ? 3 : 0;
 }
 
 }  // namespace kolm::ui

@@ -27,7 +27,7 @@
 // script, 3 when the script had events the dialogs could not take or
 // expectations that were not met, 4 when the user closed the window before
 // the run ended, 5 entries refused and then EXIT, 6 no record processed,
-// 7 files or records skipped, 8 an output not written.
+// 7 files or records skipped, 8 an output, page or summary line not written.
 #pragma once
 
 #include <string_view>

@@ -276,7 +276,13 @@ int32_t write_filelist(const platform::PathParts& pattern) {
     platform::DirListing listing(dir + "*");
     std::string name;
     int slot = -1;
-    if (platform::open_unit_new(LISTUNIT, FILELIST, name, &slot) != 0) return 7;
+    if (const int err = platform::open_unit_new(LISTUNIT, FILELIST, name, &slot); err != 0) {
+        // Message 7 names no cause: the console says what and where.
+        platform::console_line(" ERROR: THE FILE LIST " + std::string(FILELIST) +
+                               " CANNOT BE CREATED IN THE WORKING DIRECTORY " + platform::working_directory() + " (" +
+                               platform::open_error_text(err) + ")");
+        return 7;
+    }
     FILELST.name = name;
     FILELST.slot = slot;
     int32_t written = 0;
@@ -310,7 +316,13 @@ int32_t write_filelist(const platform::PathParts& pattern) {
         case platform::FsError::other: code = 7; break;
     }
     const bool closed = platform::close_unit(LISTUNIT) == fmt::IoStat::ok;
-    if (code == 0 && (write_failed || !closed)) code = 7;
+    if (code == 0 && (write_failed || !closed)) {
+        code = 7;
+        platform::console_line(" ERROR: THE FILE LIST " + name + " COULD NOT BE WRITTEN");
+    } else if (listing.error() == platform::FsError::other) {
+        platform::console_line(" ERROR: THE FOLDER " + (dir.empty() ? platform::working_directory() : dir) +
+                               " CANNOT BE READ");
+    }
     if (code != 0) remove_filelist();
     return code;
 }

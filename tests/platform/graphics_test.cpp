@@ -111,10 +111,10 @@ TEST_F(Graphics, PagesAreWrittenInOrderOnlyWhenDrawnOn) {
     finish_page();
     finish_page();
     EXPECT_EQ(pages_written(), 2);
-    EXPECT_TRUE(fs::exists(dir_ / "plot-0001.svg"));
-    EXPECT_TRUE(fs::exists(dir_ / "plot-0002.svg"));
-    EXPECT_FALSE(fs::exists(dir_ / "plot-0003.svg"));
-    EXPECT_NE(slurp(dir_ / "plot-0002.svg").find("fill=\"#0000ff\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir_ / "page-0001.svg"));
+    EXPECT_TRUE(fs::exists(dir_ / "page-0002.svg"));
+    EXPECT_FALSE(fs::exists(dir_ / "page-0003.svg"));
+    EXPECT_NE(slurp(dir_ / "page-0002.svg").find("fill=\"#0000ff\""), std::string::npos);
 
     // Without a folder the pages go nowhere, but drawing still works.
     reset();

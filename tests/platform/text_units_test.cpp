@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/file_checks.h"
 #include "platform/temporaries.h"
 #include "platform/text_units.h"
 #include "support/slurp.h"
@@ -277,6 +278,26 @@ TEST_F(TextUnits, StagedOutputTakesItsNameOnlyWhenKept) {
     EXPECT_EQ(names_in(dir_), std::vector<std::string>{"plain.txt"});
 }
 
+// The output folder renamed while its output is written: the staged file
+// is renamed, or removed, in the folder it was made in, so nothing of the
+// run is left there and no other file takes its place.
+TEST_F(TextUnits, StagedOutputStaysWithItsFolder) {
+    for (const CloseMode close : {CloseMode::keep, CloseMode::remove}) {
+        SCOPED_TRACE(close == CloseMode::keep ? "kept" : "removed");
+        fs::remove_all(file("o"));
+        fs::remove_all(file("moved"));
+        fs::create_directory(file("o"));
+        ASSERT_EQ(open_unit_staged(3, file("o/out.SAO"), false), 0);
+        EXPECT_EQ(write_line(3, "record"), IoStat::ok);
+        fs::rename(file("o"), file("moved"));
+        fs::create_directory(file("o"));  // another folder under the old name
+        EXPECT_EQ(close_unit(3, close), IoStat::ok);
+        EXPECT_TRUE(names_in(file("o")).empty());
+        EXPECT_EQ(names_in(file("moved")),
+                  close == CloseMode::keep ? std::vector<std::string>{"out.SAO"} : std::vector<std::string>{});
+    }
+}
+
 // Input comes from regular files only: a FIFO without a writer and a device
 // are refused at once instead of blocking or reading for ever.
 TEST_F(TextUnits, InputIsARegularFile) {
@@ -315,22 +336,59 @@ TEST_F(TextUnits, NewFileIsCreatedExclusively) {
     EXPECT_EQ(slurp(a), "list\n");
 }
 
-// SIGTERM and SIGINT remove the files tracked, then end the program by the
-// signal; files no longer tracked stay.
+// SIGTERM, SIGINT and SIGHUP end the running child, remove the files
+// tracked (by path or in a folder held open, wherever that folder went),
+// then end the program by the signal; files no longer tracked stay.
 TEST_F(TextUnits, InterruptRemovesTheTrackedFiles) {
-    for (const int sig : {SIGTERM, SIGINT}) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        fs::remove_all(file("d"));
+        fs::remove_all(file("moved"));
+        fs::create_directory(file("d"));
         const std::string gone = file("gone.tmp", "x"), kept = file("kept.txt", "x");
+        file("d/in.tmp", "x");
+        const std::string pid_file = file("child.pid");
         EXPECT_EXIT(
             {
                 remove_temporaries_on_interrupt();
                 track_temporary(gone);
                 forget_temporary(track_temporary(kept));
+                track_temporary_at(open_folder(file("d")), "in.tmp");
+                fs::rename(file("d"), file("moved"));
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+                    ::_exit(127);
+                }
+                set_running_child(child);
+                std::ofstream(pid_file) << child;
                 ::raise(sig);
             },
             ::testing::KilledBySignal(sig), "");
         EXPECT_FALSE(fs::exists(gone));
         EXPECT_TRUE(fs::exists(kept));
+        EXPECT_TRUE(fs::is_empty(file("moved")));
+        pid_t child = 0;
+        std::ifstream(pid_file) >> child;
+        ASSERT_GT(child, 0);
+        EXPECT_NE(::kill(child, 0), 0) << "the child outlived the stop";
     }
+}
+
+// A write into a pipe without reader, or past the file-size limit, fails
+// like any other write instead of ending the program.
+TEST_F(TextUnits, ClosedPipeAndSizeLimitAreWriteErrors) {
+    EXPECT_EXIT(
+        {
+            remove_temporaries_on_interrupt();
+            int p[2];
+            if (::pipe(p) != 0) std::_Exit(2);
+            ::close(p[0]);
+            const bool failed = ::write(p[1], "x", 1) < 0 && errno == EPIPE;
+            ::raise(SIGXFSZ);
+            std::_Exit(failed ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

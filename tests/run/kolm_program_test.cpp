@@ -493,9 +493,8 @@ TEST_F(Program, FailedWriteKeepsNoOutputAndGivesItsStatus) {
     // A limit the program's output reaches only past its first record.
     const std::uintmax_t one = fs::file_size(wd.path() / "in.SAO") / 6;
     const std::string limit = "--fsize=" + std::to_string(one + one / 2);
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &old);  // inherited: the write fails instead of ending the program
+    // SIGXFSZ keeps its default action here: the program itself ignores it,
+    // so the write fails instead of ending the program.
     for (const char* out : {"new.SAO", "old.SAO"}) {
         SCOPED_TRACE(out);
         const ProgramRun r = kolm::testing::run_in(
@@ -505,7 +504,6 @@ TEST_F(Program, FailedWriteKeepsNoOutputAndGivesItsStatus) {
         EXPECT_NE(r.err.find("FAILED"), std::string::npos) << r.err;
         EXPECT_NE(r.out.find("OUTPUT NOT WRITTEN"), std::string::npos) << r.out;
     }
-    ::sigaction(SIGXFSZ, &old, nullptr);
     EXPECT_FALSE(fs::exists(wd.path() / "new.SAO"));
     EXPECT_EQ(wd.read("old.SAO"), "the user's file\n");
     for (const auto& e : fs::directory_iterator(wd.path())) EXPECT_FALSE(leftover(e.path().string())) << e.path();

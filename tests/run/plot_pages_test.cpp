@@ -73,7 +73,7 @@ TEST_F(PlotPages, EveryRecordsPageNamesItAndShowsItsStages) {
     for (int k = 1; k <= 4; ++k) {
         SCOPED_TRACE(k);
         char name[32];
-        std::snprintf(name, sizeof name, "plots/plot-%04d.svg", k);
+        std::snprintf(name, sizeof name, "plots/all.SAO.%04d.svg", k);
         const std::string svg = slurp(wd.at(name));
         EXPECT_NE(svg.find("<title>" + wd.at("all.SAO") + ", record " + std::to_string(k) + "</title>"),
                   std::string::npos);

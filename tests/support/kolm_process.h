@@ -37,18 +37,26 @@ inline std::string kolm_binary() {
     return std::string(KOLM_BINARY_DIR) + "/apps/kolm";
 }
 
+// Standard output of the program: caught in a file, or closed.
+inline constexpr int STDOUT_CAUGHT = -2, STDOUT_CLOSED = -3;
+
 // Runs argv (argv[0] the program) in dir. While it runs, `watch` is asked
 // every millisecond; when it says so, `sig` is sent once. After `timeout`
-// the program is killed.
+// the program is killed. `stdout_fd`: caught, closed, or this descriptor.
 inline ProgramRun run_in(const std::filesystem::path& dir, const std::vector<std::string>& argv,
                          std::chrono::milliseconds timeout = std::chrono::seconds(60),
-                         const std::function<bool()>& watch = {}, int sig = 0) {
+                         const std::function<bool()>& watch = {}, int sig = 0, int stdout_fd = STDOUT_CAUGHT) {
     ProgramRun r;
     const std::string out = (dir / ".stdout").string(), err = (dir / ".stderr").string();
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (stdout_fd == STDOUT_CAUGHT)
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else if (stdout_fd == STDOUT_CLOSED)
+        posix_spawn_file_actions_addclose(&fa, 1);
+    else
+        posix_spawn_file_actions_adddup2(&fa, stdout_fd, 1);
     posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
     std::vector<char*> args;

@@ -85,7 +85,7 @@ TEST_F(CommandLine, HelpListsTheOptions) {
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
     for (const char* status : {"  0  every input file processed", "  5  the run ended on an error message",
                                "  6  no record", "  7  input files or records were skipped",
-                               "  8  an output file could not be written"})
+                               "  8  an output file, a plot page or the summary lines could not be"})
         EXPECT_NE(out.find(status), std::string::npos) << status;
     // The values the dialog recommends, and every inversion status code.
     for (const char* text : {"10.0 is recommended", "0.01 is recommended", "the default 0.0 writes no",
@@ -95,6 +95,10 @@ TEST_F(CommandLine, HelpListsTheOptions) {
         const std::string line = (e.code < 10 ? "   " : "  ") + std::to_string(e.code) + "  " + e.meaning + "\n";
         EXPECT_NE(out.find(line), std::string::npos) << line;
     }
+    // What the pages are called and what each signal does.
+    for (const char* said : {"DIR/FILE.NNNN.svg", "DIR/FILE.cover.svg", "SIGINT, SIGTERM and SIGHUP end the run",
+                             "SIGPIPE and SIGXFSZ are ignored"})
+        EXPECT_NE(out.find(said), std::string::npos) << said;
 }
 
 // The dialog options fill the specification dialog as a person would; the
@@ -197,7 +201,7 @@ TEST_F(CommandLine, PlotFolderIsCreatedAndFailuresGiveStatusThree) {
     d.run_modal();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(finish_headless(), 3);
-    EXPECT_TRUE(fs::exists(fs::path(plots) / "plot-0001.svg"));
+    EXPECT_TRUE(fs::exists(fs::path(plots) / "page-0001.svg"));
     gfx::reset();
 }
 
@@ -212,7 +216,7 @@ TEST_F(CommandLine, StopWritesThePageAndExitsWithOne) {
             stop_program(" FATAL: NO SUNSPOT FILE");
         },
         testing::ExitedWithCode(1), "");
-    EXPECT_TRUE(fs::exists(fs::path(plots) / "plot-0001.svg"));
+    EXPECT_TRUE(fs::exists(fs::path(plots) / "page-0001.svg"));
 }
 
 // The program itself: --help, a bad option, and a headless run without

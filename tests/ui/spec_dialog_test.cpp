@@ -242,6 +242,26 @@ TEST_F(SpecDialogTest, WildcardInputWritesTheFileList) {
     EXPECT_EQ(wd.read(FILELST.name), "A.DAT\nA.SAO\n");
 }
 
+// A file list that cannot be made (here the working directory is gone;
+// a read-only one is the same to a user without root): message 7 follows a
+// console line that says what could not be made and where.
+TEST_F(SpecDialogTest, AFileListThatCannotBeMadeIsNamedWithItsCause) {
+    wd.write("data/A.SAO", "record\n");
+    const std::string pattern = wd.at("data") + "/*.*";
+    std::filesystem::create_directory(wd.path() / "gone");
+    std::filesystem::current_path(wd.path() / "gone");
+    std::filesystem::remove(wd.path() / "gone");
+    ::testing::internal::CaptureStderr();
+    const bool ran = run("text 1000 " + pattern + "\nclick 1\nexpect 7\n");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(wd.path());
+    EXPECT_FALSE(ran);
+    const std::size_t cause = err.find(" ERROR: THE FILE LIST FILELIST.TMP CANNOT BE CREATED IN THE WORKING DIRECTORY");
+    EXPECT_NE(cause, std::string::npos) << err;
+    EXPECT_LT(cause, err.find("MESSAGE 7: ERROR:  7")) << err;
+    EXPECT_NE(err.find("(No such file or directory)"), std::string::npos) << err;
+}
+
 // The list is a new file of this run: a "FILELIST.TMP" that is there (here
 // a link to a user's file) is never written through, each search makes a
 // list of its own and removes the one before, refused entries leave none,
