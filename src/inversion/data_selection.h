@@ -13,13 +13,13 @@ void refill_section(const float* f, const float* h, int n);
 
 // Keeps, in order, the section points with region start height <= PPO < 999.
 // Reads: DERPAR, LAYCTL, SCLCHR, TRCSEC.
-// Writes: TRCSEC (FK, PPO, NFQ).
+// Writes: no block of its own; TRCSEC (FK, PPO, NFQ) through refill_section.
 void DATAEFFE();
 
 // Thins the section points (F2 only; F1 and E keep all) and replaces the kept
 // heights by THSMOOTH values. MODE is 1 (select with smoothing).
 // Reads: LAYCTL, SCLCHR, TRCSEC, TRCWRK.
-// Writes: TRCSEC (FK, PPO, NFQ).
+// Writes: TRCSEC (NFQ); FK, PPO and NFQ through refill_section.
 void DATAUSED(int MODE);
 
 // Smoothed virtual height PVALUE (km) and slope SLOPE (km/MHz, 9999.9 when no

@@ -12,8 +12,9 @@ struct FieldTermState {
 };
 extern FieldTermState FIELDST;
 
-// Reads: FLDPAR, LAYCOF, SCALE2, SCLCHR, SMAT, TRCSEC, VALPAR.
-// Writes: FLDPAR (DIP, FH), LAYCOF (ER), SCALE2 (IQUALE), SMAT (NG), TRCSEC (DHE, DHV), VALPAR (DHF1).
+// Reads: FLDPAR, SCALE2, SCLCHR, SMAT, VALPAR.
+// Writes: EBLOCK (EERR), FLDPAR (DIP, FH), LAYCOF (ER), SCALE2 (IQUALE), SMAT (NG), TRCSEC (DHE, DHV),
+//   VALPAR (DHF1).
 void DECIDE();
 
 }  // namespace kolm

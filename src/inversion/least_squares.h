@@ -18,7 +18,7 @@ using NormalMatrix = FArray2<float, MAXTERMS, MAXTERMS + 1>;
 float DTST(float X, int N);
 
 // REDHV(1..NFQ) and the normal equations AM of the current section.
-// Reads: SMAT, TRCSEC, VALPAR.
+// Reads: REDHV, SMAT, TRCSEC, VALPAR.
 // Writes: REDHV.
 void ESTAB(NormalMatrix& AM);
 

@@ -7,8 +7,8 @@ namespace kolm {
 // frequency inside one frequency step above the scaled value, fits each
 // trial, rejects those with a turning point and keeps the best residual.
 // KCHK = 0 when a fit was kept (A, FEND and FC(IRGN+1) then hold it).
-// Reads: LAYCOF, LAYCTL, SCLCHR, SMAT, TRCSEC.
-// Writes: LAYCOF (A, FC), SMAT (KCHK), TRCSEC (FSTART, FEND).
+// Reads: LAYCOF, LAYCTL, SCLCHR, TRCSEC.
+// Writes: LAYCOF (A, FC), SMAT (KCHK), TRCSEC (FSTART, FEND, NFQ).
 void DENSTY(float& ERR);
 
 // DENSTY with fewer terms: 4 down to 3 (F1) or 2 (F2), until a fit is kept.

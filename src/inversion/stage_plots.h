@@ -87,15 +87,15 @@ void EVFPLOT(int32_t MODE);
 // above 600 km in the lower 80 % of the range are left out, heights are
 // drawn at most at 700 km. Leaves FSTART = FC(IRGN), FEND = FC(IRGN+1)
 // and, through RECVIRT, A holding the region's coefficients.
-// Reads: LAYCOF, LAYCTL, SCLCHR.
+// Reads: LAYCOF, LAYCTL, TRCSEC.
 // Writes: TRCSEC (FEND, FSTART); A through RECVIRT.
 void PLOTRECV(int32_t MODE);
 
 // Recomputed extraordinary-ray virtual heights of region IRGN (MODE as for
 // RECVIRTX, 5 in use), between the X frequencies that reflect at the
 // region's ends. Same section state left as PLOTRECV.
-// Reads: FLDPAR, LAYCOF, LAYCTL, SCLCHR.
-// Writes: LAYCOF (A), TRCSEC (FEND, FSTART); XRAYWK through RECVIRTX.
+// Reads: FLDPAR, LAYCOF, LAYCTL, TRCSEC.
+// Writes: TRCSEC (FEND, FSTART); A and XRAYWK through RECVIRTX.
 void PLOTRECX(int32_t MODE);
 
 }  // namespace kolm

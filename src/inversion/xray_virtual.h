@@ -22,7 +22,7 @@ extern XraywkBlock XRAYWK;
 // FR2 := f(f - FH) (0 at and below the gyrofrequency) and DR2 := FR2 - FSTART**2
 // when the wave reflects above the section start (F above the X frequency
 // of FSTART), else DR2 := 0.
-// Reads: FLDPAR, TRCSEC.
+// Reads: FLDPAR, TRCSEC, XRAYWK.
 // Writes: XRAYWK (DR2, FR2).
 void CDX(float F);
 
@@ -35,7 +35,7 @@ void SXIK(float F);
 
 // SXP(1..NN): the section crossed from FSTART up to plasma frequency FV by
 // wave F. All 0 when FV is not above FSTART.
-// Reads: FLDPAR, TRCSEC.
+// Reads: FLDPAR, TRCSEC, XRAYWK.
 // Writes: XRAYWK (SXP).
 void SXIKP(float FV, float F);
 
@@ -52,7 +52,8 @@ void GXSUB(float U, float F, float FN2, float FH, float DIP, float& G);
 // the region's top has no value (HV = 9999.0). FSTART, FEND and NN are
 // restored; A(1..NN) is left holding the region's coefficients.
 // Reads: DERPAR, FLDPAR, LAYCOF, LAYCTL, TRCSEC, VALPAR, XRAYWK.
-// Writes: LAYCOF (A), XRAYWK (SXP; SX, DR2, FR2 through CDX, SXIK); the loaded section is put back.
+// Writes: TRCSEC (FEND, FSTART, NN), put back on return; LAYCOF (A) through load_region_coefficients, XRAYWK
+//   through CDX, SXIK and SXIKP.
 void RECVIRTX(float F, float& HV, int32_t MODE);
 
 }  // namespace kolm

@@ -31,7 +31,7 @@ using IriColumn = FArray<float, MAXIRITAB>;
 // LAYCOF, then D1 (CALD1) when the N(h) table holds points. Rounds ZENITH to
 // 0.001; leaves A(1..5) of LAYCOF holding the F2 coefficients compared.
 // Without the table: message, B0 = B1 = D1 = 9999.0, LAYCOF untouched.
-// Reads: DERPAR, LAYCOF, LAYCTL, NHPROF.
+// Reads: DERPAR, IRIPAR, LAYCOF, LAYCTL, NHPROF.
 // Writes: DERPAR (ZENITH), IRIPAR (B0, B1, D1, HEF, HST), LAYCOF (A).
 void CALB0B1D1();
 
@@ -72,7 +72,7 @@ void CALHMF1IRI(float FOF2, float HMF2, float B0, float B1, float FOF1, float& H
 // D1 by a pattern search on the mean height difference between the
 // IRI-shaped F1 region and the F1 section; IERR 1 when the valley top
 // leaves no room for an F1 region (D1 = 999.9), else 0.
-// Reads: IRIPAR.
+// Reads: IRIPAR, LAYCOF.
 // Writes: IRIPAR (D1, HST, HZ, T).
 void FITF1IRI(int16_t& IERR);
 

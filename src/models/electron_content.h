@@ -14,7 +14,7 @@ inline constexpr float TEC_WEIGHT_FACTOR = 1.238e-6f;  // per table weight (1000
 // when the inversion failed. Leaves A(1..8) of LAYCOF holding AE(1..3) and
 // five zeros, and the error flag in SCLCHR's first word: 0 done, 1 a wrong
 // profile, 2 no TECCOF table.
-// Reads: DERPAR, LAYCOF, LAYCTL, SCALE2.
+// Reads: DERPAR, LAYCOF, LAYCTL, SCALE2, SCLCHR.
 // Writes: DERPAR (ITEC, SHF), LAYCOF (A), SCLCHR (IERR).
 void CALTEC();
 
