@@ -42,7 +42,9 @@ void CALTIJ();
 
 // Scale B0 of shape S best fitting the coefficients A, and the misfit
 // sqrt(<A - B0 S, A - B0 S>). A shape of no norm gives B0 = 0 and an
-// infinite misfit.
+// infinite misfit. The program scores the shapes eight at a time inside
+// CALB0B1D1; this one-shape routine is the reference that scoring must
+// match bit for bit (tests/models/bottomside_identity_test.cpp).
 // Reads: TIJTAB.
 // Writes: no block.
 void CALB0B1(const float* A, const float* S, float& B0, float& MISFIT);
