@@ -27,9 +27,9 @@
 #include "platform/text_units.h"
 #include "run/run_driver.h"
 #include "sao/sao_record.h"
-#include "support/work_dir.h"
-#include "ui/plot_frame.h"
 #include "support/slurp.h"
+#include "ui/plot_frame.h"
+#include "work_dir.h"
 
 namespace kolm {
 namespace {

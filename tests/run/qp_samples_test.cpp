@@ -15,8 +15,9 @@
 #include "platform/text_units.h"
 #include "run/run_driver.h"
 #include "sao/sao_record.h"
+#include "support/events.h"
 #include "support/qp_check.h"
-#include "support/work_dir.h"
+#include "work_dir.h"
 
 namespace kolm {
 namespace {

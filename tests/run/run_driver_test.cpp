@@ -18,9 +18,9 @@
 #include "run/run_driver.h"
 #include "sao/sao_record.h"
 #include "support/run_fixture.h"
-#include "support/work_dir.h"
 #include "ui/cover.h"
 #include "ui/plot_frame.h"
+#include "work_dir.h"
 
 namespace kolm {
 namespace {

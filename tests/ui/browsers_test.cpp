@@ -14,9 +14,10 @@
 #include "blocks/run_state.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
-#include "support/work_dir.h"
+#include "support/events.h"
 #include "ui/browsers.h"
 #include "ui/resource.h"
+#include "work_dir.h"
 
 namespace kolm::ui {
 namespace {

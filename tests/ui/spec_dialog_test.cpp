@@ -10,9 +10,10 @@
 #include "blocks/run_state.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "support/work_dir.h"
+#include "support/events.h"
 #include "ui/cover.h"
 #include "ui/plot_frame.h"
+#include "work_dir.h"
 
 namespace kolm::ui {
 namespace {

@@ -1,5 +1,4 @@
-// Helpers for tests that run the program's dialogs and file handling in a
-// temporary working directory.
+// The user's actions for the dialogs of a headless run, as event scripts.
 #pragma once
 
 #include <cstdlib>
@@ -7,18 +6,16 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "../work_dir.h"
 
 namespace kolm::testing {
 
-// The user's actions for the dialogs, as an event script.
+// Queues the events of TEXT for the dialogs; a script that does not parse
+// ends the test program.
 inline void script(const std::string& text) {
     std::vector<platform::headless::Event> ev;
     std::string error;
     if (!platform::headless::parse_script(text, ev, error)) std::abort();
     platform::headless::append_events(std::move(ev), "test");
 }
-
-inline std::string sample(const std::string& name) { return std::string(KOLM_SHARED_DATA) + "/sao/" + name; }
 
 }  // namespace kolm::testing
