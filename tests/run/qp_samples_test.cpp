@@ -10,6 +10,7 @@
 #include <string>
 
 #include "blocks/run_state.h"
+#include "blocks/status.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/text_units.h"
@@ -63,7 +64,7 @@ Totals run_samples(const std::string& step, const std::string& accuracy) {
             READSAO(iend, UNIT, *rec, found, ierr);
             if (iend != 0 || ierr != 0) break;
             ++t.records;
-            const bool profile = rec->G5(2) == 2;
+            const bool profile = rec->G5(iquale::STATUS) == status::PROFILE_OBTAINED;
             t.profiles += profile;
             const testing::QpCheck q = testing::check_group40(*rec);
             t.fitted += q.segments > 0;

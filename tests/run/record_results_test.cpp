@@ -236,13 +236,13 @@ TEST_F(ResultsTest, FlagsEditFlagsAndCharacteristic27) {
     results_to_record(r, 'Y');
     EXPECT_EQ(r.G4(27), 1027.0f) << "foF2 of 99 leaves slot 27";
     EXPECT_EQ(r.DFI(5), 0) << "no analysis flags go out";
-    EXPECT_EQ(r.G5(2), 4);
+    EXPECT_EQ(r.G5(iquale::STATUS), status::E_RANGE);
 
     r.DFI(5) = 60;
     r.G5(30) = 3;
     SCALE2.IQUALE(iquale::GROUP5_ITEM10) = 6;
     results_to_record(r, 'Y');
-    EXPECT_EQ(r.G5(10), 6);
+    EXPECT_EQ(r.G5(iquale::GROUP5_ITEM10), 6);
     EXPECT_EQ(r.G5(30), 3);
 
     // Code 1 input: items 50-54 of group 41 move into group 56.

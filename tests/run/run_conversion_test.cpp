@@ -12,6 +12,7 @@
 
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "blocks/status.h"
 #include "conversion/conversion_support.h"
 #include "run/run_driver.h"
 #include "support/run_fixture.h"
@@ -128,7 +129,7 @@ TEST_F(RunConversion, EverySampleAsStandardGivesTheProfileOfItsSaoOriginal) {
             const SaoRecord& x = *a[k];
             const SaoRecord& y = *b[k];
             EXPECT_EQ(y.DFI(5), 20);
-            EXPECT_EQ(y.G5(2), x.G5(2)) << "inversion status";
+            EXPECT_EQ(y.G5(iquale::STATUS), x.G5(iquale::STATUS)) << "inversion status";
             for (int i : {1, 2, 9}) {  // critical frequencies, where the original has one
                 if (x.G4(i) < 99.0f) {
                     EXPECT_NEAR(y.G4(i), x.G4(i), FC_TOL) << "characteristic " << i;

@@ -12,6 +12,7 @@
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "blocks/status.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/text_units.h"
@@ -296,13 +297,13 @@ TEST_F(RunTest, EverySampleFileComesOutAsCode5Records) {
             // profile's foF2 and foF1, the peak frequencies of groups 37 and 38.
             for (int i : {3, 4, 5, 6, 7, 8, 10, 12, 13, 14, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26})
                 EXPECT_FLOAT_EQ(b.G4(i), a.G4(i)) << "characteristic " << i;
-            if (b.G5(2) == 2) {
+            if (b.G5(iquale::STATUS) == status::PROFILE_OBTAINED) {
                 EXPECT_NEAR(b.G4(1), b.G37(2), 0.0005f);
                 EXPECT_NEAR(b.G4(1), a.G4(1), 0.03f);
             } else {
                 EXPECT_FLOAT_EQ(b.G4(1), a.G4(1));
             }
-            if (b.G5(2) == 2 && b.DFI(38) > 0) {
+            if (b.G5(iquale::STATUS) == status::PROFILE_OBTAINED && b.DFI(38) > 0) {
                 EXPECT_NEAR(b.G4(2), b.G38(2), 0.0005f);
                 EXPECT_NEAR(b.G4(2), a.G4(2), 0.03f);
             } else {
