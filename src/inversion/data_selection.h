@@ -6,7 +6,8 @@
 
 namespace kolm {
 
-// Section arrays FK, PPO (all 1024 cleared first) and NFQ from a list of n points.
+// Section arrays FK, PPO (all 1024 cleared first) and NFQ from a list of n
+// points: frequencies f (MHz) and virtual heights h (km).
 // Reads: no block.
 // Writes: TRCSEC (FK, PPO, NFQ).
 void refill_section(const float* f, const float* h, int n);
@@ -23,7 +24,7 @@ void DATAEFFE();
 void DATAUSED(int MODE);
 
 // Smoothed virtual height PVALUE (km) and slope SLOPE (km/MHz, 9999.9 when no
-// fit was made) at section point K, from a quadratic fit over up to seven
+// fit was made) at section point K (1..NFQ), from a quadratic fit over up to seven
 // neighbouring working-trace points of the current layer.
 // Reads: DERPAR, LAYCTL, SCLCHR, TRCSEC, TRCWRK.
 // Writes: no block.

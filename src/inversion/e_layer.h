@@ -5,7 +5,7 @@
 namespace kolm {
 
 // Sets up, selects and fits the E layer of fixed shape; ERR := its mean
-// virtual-height residual. Status 4 (frequency range) or 7 (implausible or
+// absolute virtual-height residual, km (0 on a frequency-range error). Status 4 (frequency range) or 7 (implausible or
 // non-finite result) in IQUALE(2) on failure.
 // Reads: DERPAR, LAYCOF, SMAT, TRCSEC, YLAYER.
 // Writes: LAYCOF (AE), LAYCTL (IRGN), SCALE2 (IQUALE), SMAT (KCHKE).

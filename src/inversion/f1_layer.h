@@ -5,7 +5,9 @@
 namespace kolm {
 
 // Solves the F1 section from the E top FC(2) to the F1 top FC(3); ERR gets
-// the F1 fit error. Outcome in IQUALE(2) and F1CASE.
+// the F1 fit error, the mean absolute virtual-height residual in km of the
+// direct solution (0 on the term-by-term build-up path and when the stage
+// stops before a fit). Outcome in IQUALE(2) and F1CASE.
 // Reads: LAYCOF, LAYCTL, SCLCHR, SMAT, TRCSEC, TRCWRK, VALPAR.
 // Writes: DERPAR (HSTARTF2), LAYCOF (AF1, FC, ZMF1), LAYCTL (IRGN), SCALE2 (IQUALE), SMAT (KCHKF1), VALPAR (F1CASE,
 //   F1CASES).
