@@ -18,12 +18,15 @@
 #include "sao/sao_record.h"
 #include "support/events.h"
 #include "support/qp_check.h"
+#include "ui/resource.h"
 #include "work_dir.h"
 
 namespace kolm {
 namespace {
 
 namespace fs = std::filesystem;
+namespace ev = kolm::testing::ev;
+namespace spec = kolm::ui::res::spec;
 constexpr int32_t UNIT = 40;
 
 struct Totals {
@@ -43,8 +46,8 @@ Totals run_samples(const std::string& step, const std::string& accuracy) {
     for (const auto& e : fs::directory_iterator(samples))
         fs::copy_file(e.path(), wd.path() / "data" / e.path().filename());
     wd.write("out/.keep", "");
-    testing::script("text 1000 data/*.*\ntext 1022 out/X.421\ntext 1014 " + step + "\ntext 1015 " + accuracy +
-                    "\nclick 1\n");
+    testing::script(ev::text(spec::INPUT, "data/*.*") + ev::text(spec::OUTPUT, "out/X.421") +
+                    ev::text(spec::STEP, step) + ev::text(spec::ACCURACY, accuracy) + ev::click(spec::OK));
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     KOLM();
