@@ -43,9 +43,8 @@ void SXIKP(float FV, float F);
 // G := U times the extraordinary-ray group refractive index (no unit; U is a
 // Gauss node in [0, 1], or 1 for the index itself) for wave frequency F
 // (MHz), plasma frequency squared FN2 (MHz**2) and gyrofrequency FH (MHz);
-// 0 when FN2 >= F(F - FH),
-// and 0 at and below the gyrofrequency. DIP is not used: the dip enters
-// through the field terms of GOGXCOM.
+// 0 when FN2 >= F(F - FH), and 0 at and below the gyrofrequency. DIP is not
+// used: the dip enters through the field terms of GOGXCOM.
 // Reads: SAOHDR (REALIN field terms).
 // Writes: no block.
 void GXSUB(float U, float F, float FN2, float FH, float DIP, float& G);
