@@ -61,6 +61,9 @@ private:
     fs::path path_, old_;
 };
 
+// Path of a sample SAO file of the shared data.
+inline std::string sample(const std::string& name) { return std::string(KOLM_SHARED_DATA) + "/sao/" + name; }
+
 // Test fixture: each test runs in its own empty directory and from a fresh run state.
 class WorkDir : public ::testing::Test {
 protected:

@@ -12,8 +12,15 @@ struct FieldTermState {
 };
 extern FieldTermState FIELDST;
 
-// Reads: FLDPAR, LAYCOF, SCALE2, SCLCHR, SMAT, TRCSEC, VALPAR.
-// Writes: FLDPAR (DIP, FH), LAYCOF (ER), SCALE2 (IQUALE), SMAT (NG), TRCSEC (DHE, DHV), VALPAR (DHF1).
+// Inverts the current record layer by layer: the field terms for its dip
+// (FH and DIP clamped first), status 2 (profile obtained), then the E layer
+// (EPROF), and while the status stays 2 the valley, the F1 layer with its
+// height check and semi-thickness, the F2 layer with its semi-thickness, the
+// quasi-parabolic fit and the final N(h) table; the E-block fit (EAPROF) for
+// every record. The fit errors go into ER(1..3) of LAYCOF, km.
+// Reads: FLDPAR, SCALE2, SCLCHR, SMAT, VALPAR.
+// Writes: EBLOCK (EERR), FLDPAR (DIP, FH), LAYCOF (ER), SCALE2 (IQUALE), SMAT (NG), TRCSEC (DHE, DHV),
+//   VALPAR (DHF1).
 void DECIDE();
 
 }  // namespace kolm

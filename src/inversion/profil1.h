@@ -12,9 +12,9 @@ extern Profil1State PROFIL1ST;
 
 // Inverts the decoded record held in the shared blocks; results in the blocks.
 // Resets every result of the previous record first, on every path.
-// Reads: DERPAR, EBLOCK, FLDPAR, LAYCOF, NHPROF, OPTS, PREDST, SAOHDR, SCALE2, SCLCHR, SMAT, TIMEBK, TRCSEC, TRCWRK.
-// Writes: DERPAR, EBLOCK, FLDPAR, IRIPAR, LAYCOF, LAYCTL, NHPROF, OPTS, PREDST, QPRES, SAOHDR (VERSION), SCALE2,
-//   SMAT, TIMEBK (IYR4, MONTH, MDAY), TRCSEC, TRCWRK, YLAYER.
+// Reads: FLDPAR, OPTS, PREDST, SAOHDR, SCALE2, SCLCHR, TIMEBK.
+// Writes: DERPAR, EBLOCK, FLDPAR, IRIPAR, LAYCOF, LAYCTL, NHPROF, OPTS, PREDST, QPRES, SAOHDR (REALIN FMAX,
+//   VERSION), SCALE2, SMAT, TIMEBK (IYR4, MONTH, MDAY), TRCSEC, TRCWRK, YLAYER.
 void PROFIL1();
 
 // Fills the basis table CV of TRCSEC: row N holds the N coefficients, in

@@ -20,7 +20,7 @@ void TOPELTAR();
 // last row: TF frequency, TH observed virtual height (9999.0 none), TVM model
 // virtual height (9999.0 next to a section boundary), TZ true height, with
 // the rows per section in NFQE, NFQF1, NFQF. Otherwise nothing.
-// Reads: LAYCOF, LAYCTL, SCALE2, SCLCHR, TRCWRK.
+// Reads: LAYCOF, LAYCTL, SCALE2, SCLCHR, TRCSEC, TRCWRK.
 // Writes: LAYCOF (A), LAYCTL (IRGN), TRCSEC (FEND, FK, FSTART, NFQ, NN, PPO), TRCWRK (NFQE, NFQF, NFQF1, TF, TH, TVM,
 //   TZ).
 void PELTARTABLE();

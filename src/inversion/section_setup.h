@@ -23,7 +23,8 @@ extern SetupState SETUPST;
 // record's predictions; the F1 set-up may move the F1/F2 boundary (FOF1,
 // NFQF1, NFQF). An IRGN outside 1..3 gives status 0 and two console lines.
 // Reads: FLDPAR, LAYCOF, LAYCTL, OPTS, SAOHDR, SCALE2, SCLCHR, TRCSEC, TRCWRK, VALPAR.
-// Writes: LAYCOF (FC), SCALE2 (IQUALE), TRCSEC (FSTART, FEND, NFQ, NN, FK, PPO), TRCWRK (NFQF1, NFQF).
+// Writes: LAYCOF (FC), SCALE2 (IQUALE), SCLCHR (FOF1), TRCSEC (FSTART, FEND, NFQ, NN, FK, PPO), TRCWRK (NFQF1,
+//   NFQF).
 void SETUP();
 
 // Marks the predictions as not yet made for the record now being inverted.

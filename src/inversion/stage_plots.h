@@ -41,10 +41,11 @@ public:
     virtual bool active() const = 0;
     virtual void trace() = 0;   // the working trace
     virtual void header() = 0;  // time and sunspot lines
-    // Section FA..FB with peak height HB and N coefficients A, in colour.
+    // Section from FA to FB (MHz) with peak height HB (km) and N coefficients
+    // A (km), in colour.
     virtual void section(int32_t colour, float FA, float FB, float HB, int32_t N, const float* A) = 0;
-    // Valley from F0 (height H0) down to F1 with three coefficients C,
-    // then up by DH1 and back to F0 by DH2.
+    // Valley from F0 (MHz, at height H0 km) down to F1 with three
+    // coefficients C (km), then up by DH1 and back to F0 by DH2 (km).
     virtual void valley(float F1, float F0, float H0, const float* C, float DH1, float DH2) = 0;
     virtual void topside(int16_t colour, int16_t mode) = 0;
     virtual void data(int32_t mode) = 0;  // data points of the section
@@ -87,15 +88,15 @@ void EVFPLOT(int32_t MODE);
 // above 600 km in the lower 80 % of the range are left out, heights are
 // drawn at most at 700 km. Leaves FSTART = FC(IRGN), FEND = FC(IRGN+1)
 // and, through RECVIRT, A holding the region's coefficients.
-// Reads: LAYCOF, LAYCTL, SCLCHR.
+// Reads: LAYCOF, LAYCTL, TRCSEC.
 // Writes: TRCSEC (FEND, FSTART); A through RECVIRT.
 void PLOTRECV(int32_t MODE);
 
 // Recomputed extraordinary-ray virtual heights of region IRGN (MODE as for
 // RECVIRTX, 5 in use), between the X frequencies that reflect at the
 // region's ends. Same section state left as PLOTRECV.
-// Reads: FLDPAR, LAYCOF, LAYCTL, SCLCHR.
-// Writes: LAYCOF (A), TRCSEC (FEND, FSTART); XRAYWK through RECVIRTX.
+// Reads: FLDPAR, LAYCOF, LAYCTL, TRCSEC.
+// Writes: TRCSEC (FEND, FSTART); A and XRAYWK through RECVIRTX.
 void PLOTRECX(int32_t MODE);
 
 }  // namespace kolm

@@ -33,8 +33,9 @@ ShapeLineSums shape_line_sums();
 
 // Fits the E layer of fixed shape to the E section (base height held to
 // 75..90 km), or sets the standard E layer for fewer than four points.
-// ERR := the mean absolute virtual-height residual (0 for the standard layer).
-// Reads: DERPAR, LAYCOF, SCALE2, SMAT, TRCSEC, YLAYER.
+// ERR := the mean absolute virtual-height residual, km (0 for the standard
+// layer).
+// Reads: DERPAR, LAYCOF, SMAT, TRCSEC.
 // Writes: DERPAR (HSTART), LAYCOF (A, AE, ZME), SCALE2 (HME, IQUALE), YLAYER (YE).
 void ECHAPMAN(float& ERR);
 

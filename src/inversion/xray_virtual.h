@@ -19,40 +19,43 @@ struct XraywkBlock {
 };
 extern XraywkBlock XRAYWK;
 
-// FR2 := f(f - FH) (0 at and below the gyrofrequency) and DR2 := FR2 - FSTART**2
-// when the wave reflects above the section start (F above the X frequency
-// of FSTART), else DR2 := 0.
-// Reads: FLDPAR, TRCSEC.
+// For the wave frequency F (MHz): FR2 := F(F - FH), MHz**2 (0 at and below
+// the gyrofrequency), and DR2 := FR2 - FSTART**2 when the wave reflects
+// above the section start (F above the X frequency of FSTART), else DR2 := 0.
+// Reads: FLDPAR, TRCSEC, XRAYWK.
 // Writes: XRAYWK (DR2, FR2).
 void CDX(float F);
 
-// SX(1..NN) for the section FSTART..FEND and wave F from FR2 and DR2 (CDX
-// first). All 0 when the wave does not enter the section or reflects at or
+// SX(1..NN), km per unit coefficient, for the section FSTART..FEND and the
+// wave frequency F (MHz) from FR2 and DR2 (CDX first). All 0 when the wave does not enter the section or reflects at or
 // above its top.
 // Reads: FLDPAR, TRCSEC, XRAYWK.
 // Writes: XRAYWK (SX).
 void SXIK(float F);
 
-// SXP(1..NN): the section crossed from FSTART up to plasma frequency FV by
-// wave F. All 0 when FV is not above FSTART.
-// Reads: FLDPAR, TRCSEC.
+// SXP(1..NN), km per unit coefficient: the section crossed from FSTART up to
+// the plasma frequency FV (MHz) by the wave of frequency F (MHz). All 0 when
+// FV is not above FSTART.
+// Reads: FLDPAR, TRCSEC, XRAYWK.
 // Writes: XRAYWK (SXP).
 void SXIKP(float FV, float F);
 
-// G := U times the extraordinary-ray group refractive index for wave F,
-// plasma frequency squared FN2, gyrofrequency FH; 0 when FN2 >= F(F - FH),
-// and 0 at and below the gyrofrequency. DIP is not used: the dip enters
-// through the field terms of GOGXCOM.
+// G := U times the extraordinary-ray group refractive index (no unit; U is a
+// Gauss node in [0, 1], or 1 for the index itself) for wave frequency F
+// (MHz), plasma frequency squared FN2 (MHz**2) and gyrofrequency FH (MHz);
+// 0 when FN2 >= F(F - FH), and 0 at and below the gyrofrequency. DIP is not
+// used: the dip enters through the field terms of GOGXCOM.
 // Reads: SAOHDR (REALIN field terms).
 // Writes: no block.
 void GXSUB(float U, float F, float FN2, float FH, float DIP, float& G);
 
-// X-wave virtual height HV at wave frequency F in region IRGN from the
+// X-wave virtual height HV (km) at wave frequency F (MHz) in region IRGN from the
 // stored layer coefficients, MODE as for RECVIRT. A wave that reflects above
 // the region's top has no value (HV = 9999.0). FSTART, FEND and NN are
 // restored; A(1..NN) is left holding the region's coefficients.
 // Reads: DERPAR, FLDPAR, LAYCOF, LAYCTL, TRCSEC, VALPAR, XRAYWK.
-// Writes: LAYCOF (A), XRAYWK (SXP; SX, DR2, FR2 through CDX, SXIK); the loaded section is put back.
+// Writes: TRCSEC (FEND, FSTART, NN), put back on return; LAYCOF (A) through load_region_coefficients, XRAYWK
+//   through CDX, SXIK and SXIKP.
 void RECVIRTX(float F, float& HV, int32_t MODE);
 
 }  // namespace kolm

@@ -331,9 +331,10 @@ ShapeSearch& shape_search(const TableRecords& table) {
     return q;
 }
 
-// CALB0B1 for every shape against the coefficients AP: each shape as
-// tabulated (CUT) or re-expressed by M onto the section's range (ATOAP). The
-// sums run in the order of CALB0B1 and ATOAP. A shape without norm or with
+// CALB0B1 for every shape against the coefficients AP, eight shapes at a
+// time: each shape as tabulated (CUT) or re-expressed by M onto the
+// section's range (ATOAP). The sums run in the order of CALB0B1 and ATOAP,
+// so each lane gives CALB0B1's B0 and the square of its misfit. A shape without norm or with
 // B0 not finite gets RR = infinity; RR is otherwise not below 0 (a
 // near-perfect match can round below zero).
 void shape_misfits(ShapeSearch& q, bool CUT, const ReexpMatrix& M, const float* AP) {

@@ -31,7 +31,7 @@ using IriColumn = FArray<float, MAXIRITAB>;
 // LAYCOF, then D1 (CALD1) when the N(h) table holds points. Rounds ZENITH to
 // 0.001; leaves A(1..5) of LAYCOF holding the F2 coefficients compared.
 // Without the table: message, B0 = B1 = D1 = 9999.0, LAYCOF untouched.
-// Reads: DERPAR, LAYCOF, LAYCTL, NHPROF.
+// Reads: DERPAR, IRIPAR, LAYCOF, LAYCTL, NHPROF.
 // Writes: DERPAR (ZENITH), IRIPAR (B0, B1, D1, HEF, HST), LAYCOF (A).
 void CALB0B1D1();
 
@@ -40,9 +40,12 @@ void CALB0B1D1();
 // Writes: TIJTAB.
 void CALTIJ();
 
-// Scale B0 of shape S best fitting the coefficients A, and the misfit
-// sqrt(<A - B0 S, A - B0 S>). A shape of no norm gives B0 = 0 and an
-// infinite misfit.
+// Scale B0 (km) of shape S (five coefficients of thickness 1) best fitting
+// the coefficients A (five, km) in the inner product of TIJTAB, and the
+// misfit sqrt(<A - B0 S, A - B0 S>), km. A shape of no norm gives B0 = 0 and an
+// infinite misfit. The program scores the shapes eight at a time inside
+// CALB0B1D1; this one-shape routine is the reference that scoring must
+// match bit for bit (tests/models/bottomside_identity_test.cpp).
 // Reads: TIJTAB.
 // Writes: no block.
 void CALB0B1(const float* A, const float* S, float& B0, float& MISFIT);
@@ -59,12 +62,15 @@ void CALD1();
 // Writes: IRIPAR (HST, HZ, T).
 void CALHSTHZ(int16_t MODE);
 
-// Intermediate-region parameter: 0 when HEF = HST, else (HZ - HST)**2/(HST - HEF).
+// Intermediate-region parameter T (km) from the valley top HEF, HST and HZ
+// (km): 0 when HEF = HST, else (HZ - HST)**2/(HST - HEF).
 // Reads: no block.
 // Writes: no block.
 float CALTIRI(float HEF, float HST, float HZ);
 
-// HMF1: the height below HMF2 where the bottomside reaches FOF1, to 0.001 km.
+// HMF1: the height (km, to 0.001 km) below the F2 peak HMF2 (km) where the
+// bottomside of peak frequency FOF2 (MHz), thickness B0 (km) and shape B1
+// reaches FOF1 (MHz).
 // Reads: no block.
 // Writes: no block.
 void CALHMF1IRI(float FOF2, float HMF2, float B0, float B1, float FOF1, float& HMF1);
@@ -72,13 +78,14 @@ void CALHMF1IRI(float FOF2, float HMF2, float B0, float B1, float FOF1, float& H
 // D1 by a pattern search on the mean height difference between the
 // IRI-shaped F1 region and the F1 section; IERR 1 when the valley top
 // leaves no room for an F1 region (D1 = 999.9), else 0.
-// Reads: IRIPAR.
+// Reads: IRIPAR, LAYCOF.
 // Writes: IRIPAR (D1, HST, HZ, T).
 void FITF1IRI(int16_t& IERR);
 
-// N points (F, H) of the IRI-shaped profile on a STEP km grid counted from
-// the layer peaks (MODE 2 from the F2 peak, MODE 1 from the F1 peak), and G,
-// the solved profile's heights at the same frequencies.
+// N points (F, H) of the IRI-shaped profile, frequencies in MHz and heights
+// in km, on a STEP km grid counted from the layer peaks (MODE 2 from the F2
+// peak, MODE 1 from the F1 peak), and G, the solved profile's heights (km)
+// at the same frequencies.
 // Reads: IRIPAR, LAYCOF.
 // Writes: no block.
 void TABIRI(float STEP, int16_t& N, IriColumn& F, IriColumn& H, IriColumn& G, int16_t MODE);

@@ -14,26 +14,28 @@ inline constexpr float TEC_WEIGHT_FACTOR = 1.238e-6f;  // per table weight (1000
 // when the inversion failed. Leaves A(1..8) of LAYCOF holding AE(1..3) and
 // five zeros, and the error flag in SCLCHR's first word: 0 done, 1 a wrong
 // profile, 2 no TECCOF table.
-// Reads: DERPAR, LAYCOF, LAYCTL, SCALE2.
+// Reads: DERPAR, LAYCOF, LAYCTL, SCALE2, SCLCHR.
 // Writes: DERPAR (ITEC, SHF), LAYCOF (A), SCLCHR (IERR).
 void CALTEC();
 
-// TEC of the section from FS to its peak FM with coefficients AC(1..5),
+// TEC (10**16 m**-2) of the section from FS to its peak FM (MHz) with
+// coefficients AC(1..5) (km),
 // through the TECCOF weights at the ratio FS/FM. IERR 1 when FM <= 0, 2
 // when the table cannot be read (each with its message), else 0.
 // Reads: no block (the TECCOF table of the run).
 // Writes: no block.
 void TECLAYER(float FS, float FM, const float* AC, float& TEC, int16_t& IERR);
 
-// TEC of the E-F valley of width WV and depth DV above the E section from FS
-// to its peak FM with coefficients AC(1..3): a part of the E shape down to
-// the floor, a linear rise part and a flat floor, WV/3 each.
+// TEC (10**16 m**-2) of the E-F valley of width WV (km) and depth DV (MHz
+// below FM) above the E section from FS to its peak FM (MHz) with
+// coefficients AC(1..3) (km): a part of the E shape down to the floor, a
+// linear rise part and a flat floor, WV/3 each. IERR as for TECLAYER.
 // Reads: no block.
 // Writes: no block.
 void TECVALLEY(float FS, float FM, const float* AC, float WV, float DV, float& TEC, int16_t& IERR);
 
-// TEC of the Chapman topside of kind K (1 or 2) above the peak FO with
-// scale height H.
+// TEC (10**16 m**-2) of the Chapman topside of kind K (1 or 2) above the
+// peak of plasma frequency FO (MHz) with scale height H (km).
 // Reads: no block.
 // Writes: no block.
 void TECTOPSIDE(int16_t K, float FO, float H, float& TEC);

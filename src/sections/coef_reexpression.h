@@ -25,7 +25,9 @@ extern const ReexpMatrix TPC;
 extern const ReexpMatrix SECTION_GRAM;
 
 // sqrt(X) * sum over j = 1..n of A(j) T*(j-1)(X): the height of a section
-// curve above its peak at section co-ordinate X (1 at the start, 0 at the top).
+// curve above its peak at section co-ordinate X (1 at the start, 0 at the
+// top), in the unit of the coefficients A (km for a profile section: added
+// to the peak height it gives the true height).
 // Inline: the table bisections evaluate it thousands of times per record.
 inline float section_curve(const float* A, int n, float X) {
     if (n <= 0) return 0.0f;
@@ -43,7 +45,8 @@ inline float section_curve(const float* A, int n, float X) {
     return std::sqrt(X) * sum;
 }
 
-// Section co-ordinate ln(f/FEND)/ln(FSTART/FEND) of the plasma frequency f.
+// Section co-ordinate ln(f/FEND)/ln(FSTART/FEND) of the plasma frequency f,
+// for the section from FSTART to FEND (all three in MHz).
 inline float section_coordinate(float f, float FSTART, float FEND) {
     return std::log(f / FEND) / std::log(FSTART / FEND);
 }
@@ -57,7 +60,8 @@ struct SectionRange {
 };
 
 // AP(1..NN): the coefficients A(1..NN) of the curve on the range F1..F0
-// re-expressed on the range F2..F0. Entries of AP above NN are not touched.
+// re-expressed on the range F2..F0 (plasma frequencies, MHz; the
+// coefficients keep their unit, km for a profile section). Entries of AP above NN are not touched.
 // A degenerate change (F1 = F0, a frequency not positive, F2 on the other
 // side of F0) copies A unchanged. The basis change of the last call is kept
 // (run state) and used again for the same NN and range.

@@ -8,15 +8,17 @@
 
 namespace kolm::ui {
 
-// A profile section from FA to FB with peak height HB and N coefficients A
-// (h(f) = HB + sqrt(u) sum A(i) T*(i-1, u), u = ln(f/FB)/ln(FA/FB)) in the
-// RGB colour ICOLOR, with a yellow marker at the section's top frequency.
+// A profile section from FA to FB (MHz) with peak height HB (km) and N
+// coefficients A (km; h(f) = HB + sqrt(u) sum A(i) T*(i-1, u),
+// u = ln(f/FB)/ln(FA/FB)) in the RGB colour ICOLOR, with a yellow marker at
+// the section's top frequency.
 // Nothing when FA <= 0, FB <= FA or the graphics are off.
 void PLOTPROF(int32_t ICOLOR, float FA, float FB, float HB, int32_t N, const float* A);
 
-// The valley in red: from (F0, H0) down in frequency to F1 along
-// H0 - sqrt(u) sum C(i) T*(i-1, u), u = ln(f/F0)/ln(F1/F0), then up by DH1
-// at F1 and, when DH2 > 0, straight back to F0, DH2 higher. Nothing more
+// The valley in red: from (F0, H0) down in frequency to F1 (MHz; H0 km)
+// along H0 - sqrt(u) sum C(i) T*(i-1, u), u = ln(f/F0)/ln(F1/F0) (C in
+// km), then up by DH1 km at F1 and, when DH2 > 0, straight back to F0, DH2
+// km higher. Nothing more
 // than the move to the start unless F0 > F1 > 0.
 void PLOTPOLV(float F1, float F0, float H0, const float* C, float DH1, float DH2);
 

@@ -12,7 +12,7 @@
 #include "conversion/nonsao_sao.h"
 #include "platform/files.h"
 #include "support/run_fixture.h"
-#include "support/work_dir.h"
+#include "work_dir.h"
 
 namespace kolm {
 namespace {

@@ -9,7 +9,7 @@
 #include "conversion/conversion_support.h"
 #include "conversion/standard_format.h"
 #include "platform/text_units.h"
-#include "support/work_dir.h"
+#include "work_dir.h"
 
 namespace kolm {
 namespace {

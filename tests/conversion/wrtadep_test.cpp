@@ -8,9 +8,9 @@
 
 #include "blocks/run_state.h"
 #include "conversion/wrtadep.h"
-#include "run/record_decode.h"
 #include "platform/text_units.h"
-#include "support/work_dir.h"
+#include "run/record_decode.h"
+#include "work_dir.h"
 
 namespace kolm {
 namespace {

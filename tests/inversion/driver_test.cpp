@@ -64,7 +64,7 @@ TEST_F(Driver, DayWithoutMonthIsNotInverted) {
     r.iday = 366;
     testrec::load(r);
     PROFIL1();
-    EXPECT_EQ(SCALE2.IQUALE(2), status::NO_INVERSION);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::NO_INVERSION);
     EXPECT_EQ(PREDST.MONTH, -1);  // no sunspot lookup
     EXPECT_EQ(PREDST.IYR4, -1);
     EXPECT_EQ(LAYCOF.ZME, 0.0f);
@@ -75,7 +75,7 @@ TEST_F(Driver, DayWithoutMonthIsNotInverted) {
     r.iyr = 2008;
     testrec::load(r);
     PROFIL1();
-    EXPECT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
 }
 
 TEST_F(Driver, SunspotMonthCacheIsKeyedByYearAndMonth) {
@@ -144,7 +144,7 @@ TEST_F(Driver, ParameterCheckStopsWithThreeLines) {
     testrec::Record r = good_record();
     r.gyro = 0.0f;
     testrec::load(r);
-    SCALE2.IQUALE(20) = 77;
+    SCALE2.IQUALE(iquale::ETOP_COPY) = 77;
     ::testing::internal::CaptureStderr();
     PROFIL1();
     const std::string out = ::testing::internal::GetCapturedStderr();
@@ -152,8 +152,8 @@ TEST_F(Driver, ParameterCheckStopsWithThreeLines) {
               "     DIP ANGLE(RADIANS), GYROFREQUENCY (MHZ)=    1.1345    0.0000\n"
               "     FQINCR (MHZ)=    0.0500\n"
               "      DATA ERROR: INVERSION IS IMPOSSIBLE!\n");
-    EXPECT_EQ(SCALE2.IQUALE(2), status::NO_INVERSION);
-    EXPECT_EQ(SCALE2.IQUALE(20), 77);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::NO_INVERSION);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::ETOP_COPY), 77);
     EXPECT_EQ(std::memcmp(SAOHDR.VERSION, "VS.04.30", 8), 0);
     reset_run_state();
     testrec::load(good_record());
@@ -169,8 +169,8 @@ TEST_F(Driver, FoF2BeyondTheFrequencyRangeGivesStatus8) {
     SCLCHR.FOF2 = 99.9f;
     SCLCHR.IFOM = 1025;
     PROFIL1();
-    EXPECT_EQ(SCALE2.IQUALE(2), status::F2_TRACE);
-    EXPECT_EQ(SCALE2.IQUALE(20), 0);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::F2_TRACE);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::ETOP_COPY), 0);
     // foF2 100.0 is not a scaled value: no status 8 (the trace reaches past
     // the arrays, so the working trace is rejected instead).
     reset_run_state();
@@ -178,7 +178,7 @@ TEST_F(Driver, FoF2BeyondTheFrequencyRangeGivesStatus8) {
     SCLCHR.FOF2 = 100.0f;
     SCLCHR.IFOM = 1025;
     PROFIL1();
-    EXPECT_EQ(SCALE2.IQUALE(2), status::NO_INVERSION);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::NO_INVERSION);
 }
 
 TEST_F(Driver, MaximumFrequencyAndF1Flag) {
@@ -191,27 +191,27 @@ TEST_F(Driver, MaximumFrequencyAndF1Flag) {
     PROFIL1();
     // The raised maximum frequency is what the inversion works with; the end
     // step then makes FMAX the F2 peak frequency of the profile.
-    ASSERT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
+    ASSERT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
     EXPECT_FLOAT_EQ(SAOHDR.REALIN(45), SCLCHR.FOF2);
     EXPECT_NEAR(SCLCHR.FOF2, 8.0f, 0.05f);
     EXPECT_FLOAT_EQ(FLDPAR.FMAXC, 8.005f);
     EXPECT_FLOAT_EQ(FLDPAR.FMAXSQ, 8.005f * 8.005f);
     EXPECT_FLOAT_EQ(FLDPAR.FOESQ, 3.01f * 3.01f);
-    EXPECT_EQ(SCALE2.IQUALE(4), 0);
-    EXPECT_EQ(SCALE2.IQUALE(20), 0);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::F1_SCALED), 0);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::ETOP_COPY), 0);
     for (float fof1 : {50.0f, 50.01f}) {
         reset_run_state();
         testrec::load(r);
         SCLCHR.FOF1 = fof1;
         PROFIL1();
-        EXPECT_EQ(SCALE2.IQUALE(4), fof1 <= 50.0f ? 1 : 0) << fof1;
+        EXPECT_EQ(SCALE2.IQUALE(iquale::F1_SCALED), fof1 <= 50.0f ? 1 : 0) << fof1;
     }
 }
 
 TEST_F(Driver, EveryResultIsResetOnEveryPath) {
     testrec::load(good_record());
     PROFIL1();
-    ASSERT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
+    ASSERT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
     ASSERT_GT(LAYCOF.ZME, 0.0f);
     // Results that later stages of the record would have left.
     NHPROF.NPTH = 55;
@@ -234,8 +234,8 @@ TEST_F(Driver, EveryResultIsResetOnEveryPath) {
     YLAYER.YF2 = 80.0f;
     DERPAR.ITEC = 12.0f;
     IRIPAR.B0() = 100.0f;
-    SCALE2.IQUALE(3) = 1;
-    SCALE2.IQUALE(12) = 1;
+    SCALE2.IQUALE(iquale::F2_CHECK) = 1;
+    SCALE2.IQUALE(iquale::F2_RETRY) = 1;
 
     // The next record fails at once (gyrofrequency 0).
     testrec::Record bad = good_record();
@@ -269,10 +269,10 @@ TEST_F(Driver, EveryResultIsResetOnEveryPath) {
     EXPECT_EQ(DERPAR.ITEC, NOTCOMPUTED);
     EXPECT_EQ(DERPAR.SHF, NOTCOMPUTED);
     EXPECT_EQ(IRIPAR.B0(), NOTCOMPUTED);
-    EXPECT_EQ(SCALE2.IQUALE(2), 0);
-    EXPECT_EQ(SCALE2.IQUALE(3), 0);
-    EXPECT_EQ(SCALE2.IQUALE(12), 0);
-    EXPECT_EQ(SCALE2.IQUALE(19), 0);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::NO_INVERSION);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::F2_CHECK), 0);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::F2_RETRY), 0);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::E_FITTED), 0);
     // The record's E-block input stays for the E-block fit.
     reset_run_state();
     testrec::Record withblock = good_record();
@@ -290,9 +290,9 @@ TEST_F(Driver, RejectedTraceSkipsTheLayers) {
     r.fminf = 0.0f;  // no F trace
     testrec::load(r);
     PROFIL1();
-    EXPECT_EQ(SCALE2.IQUALE(2), status::NO_INVERSION);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::NO_INVERSION);
     EXPECT_EQ(LAYCOF.ZME, 0.0f);
-    EXPECT_EQ(SCALE2.IQUALE(20), 0);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::ETOP_COPY), 0);
 }
 
 TEST_F(Driver, BasisTable) {
@@ -315,7 +315,7 @@ TEST_F(LayerSequence, GyrofrequencyAndDipAreClamped) {
     PROFIL1();
     EXPECT_EQ(FLDPAR.FH, 1.0e-7f);
     EXPECT_EQ(FLDPAR.DIP, 1.569051f);
-    EXPECT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
     EXPECT_NEAR(SAOHDR.REALIN(50), std::pow(std::tan(1.569051), 2), 1e-4 * 328281.0);
 }
 
@@ -348,10 +348,10 @@ TEST_F(LayerSequence, FailedELayerStopsTheSequence) {
     for (float& h : r.e.heights) h += 300.0f;
     testrec::load(r);
     PROFIL1();
-    EXPECT_EQ(SCALE2.IQUALE(2), status::E_TRACE);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::E_TRACE);
     EXPECT_EQ(LAYCTL.W, 0.0f);
     EXPECT_EQ(LAYCOF.ZMF2, 0.0f);
-    EXPECT_EQ(SCALE2.IQUALE(7), 0);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::E_CHECK), 0);
 }
 
 }  // namespace

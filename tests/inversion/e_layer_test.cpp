@@ -48,9 +48,9 @@ class ELayer : public InversionTest {};
 // profile table: the record is decoded again and the E stage runs once more
 // on its working trace to look at its own section as it left it.
 void e_stage_again(const testrec::Record& r) {
-    const int16_t status = SCALE2.IQUALE(2);
+    const int16_t status = SCALE2.IQUALE(iquale::STATUS);
     testrec::load(r);
-    SCALE2.IQUALE(2) = status;
+    SCALE2.IQUALE(iquale::STATUS) = status;
     int16_t iok = 0;
     SETRCE(iok);
     float er = 0.0f;
@@ -96,9 +96,9 @@ TEST_F(ELayer, ParabolicLayerInvertsToItsHeightAndThickness) {
         PROFIL1();
         e_stage_again(r);
         SCOPED_TRACE("foE " + std::to_string(L.fc) + " dip " + std::to_string(L.dip_deg));
-        EXPECT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
-        EXPECT_EQ(SCALE2.IQUALE(19), 0);
-        EXPECT_EQ(SCALE2.IQUALE(1), 1);
+        EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
+        EXPECT_EQ(SCALE2.IQUALE(iquale::E_FITTED), 0);
+        EXPECT_EQ(SCALE2.IQUALE(iquale::ETOP), etop::TRACE);
         EXPECT_EQ(TRCSEC.NFQ, int(e.heights.size()));
         EXPECT_NEAR(LAYCOF.ZME, L.hm, 0.6);
         EXPECT_NEAR(YLAYER.YE, L.ym, 0.5);
@@ -120,7 +120,7 @@ TEST_F(ELayer, LayerOfTheFixedShapeIsRecovered) {
     reset_run_state();
     testrec::load(e_record(3.01f, e, float(dip), float(gyro)));
     PROFIL1();
-    ASSERT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
+    ASSERT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
     EXPECT_NEAR(DERPAR.HSTART, 86.0f, 0.2f);
     EXPECT_NEAR(DERPAR.HSTART * 10.0f, std::round(DERPAR.HSTART * 10.0f), 1e-3f);  // 0.1 km grid
     EXPECT_NEAR(YLAYER.YE, SCALE, 0.3);
@@ -177,7 +177,7 @@ TEST_F(ELayer, BaseHeightOutsideItsRangeIsHeldAndTheScaleRefitted) {
         PROFIL1();
         e_stage_again(r);
         SCOPED_TRACE(c.base);
-        ASSERT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
+        ASSERT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
         EXPECT_EQ(DERPAR.HSTART, c.held);
         // Scale on the held base, from the section's integrals and unit shape.
         ZEROPROF(0);
@@ -200,8 +200,8 @@ TEST_F(ELayer, FewerThanFourPointsGiveTheStandardLayer) {
     testrec::load(r);
     PROFIL1();
     e_stage_again(r);
-    EXPECT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
-    EXPECT_EQ(SCALE2.IQUALE(19), 1);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::E_FITTED), 1);
     EXPECT_EQ(LAYCOF.ZME, 110.0f);
     EXPECT_EQ(YLAYER.YE, 20.0f);
     EXPECT_EQ(LAYCOF.ER(1), 0.0f);
@@ -226,7 +226,7 @@ TEST_F(ELayer, UnreasonableTraceGivesStatus7) {
     for (int k = 0; k < 41; ++k) e.heights.push_back(400.0f + 10.0f * float(k));
     testrec::load(e_record(3.0f, e, 60.0f, 1.2f));
     PROFIL1();
-    EXPECT_EQ(SCALE2.IQUALE(2), status::E_TRACE);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::E_TRACE);
     EXPECT_GT(LAYCOF.ZME, 180.0f);
 }
 
@@ -237,10 +237,10 @@ TEST_F(ELayer, NonFiniteFitIsAFailureNotAProfile) {
     r.fmine = 0.05f;
     testrec::load(r);
     PROFIL1();
-    EXPECT_EQ(SCALE2.IQUALE(2), status::E_TRACE);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::E_TRACE);
     e_stage_again(r);
     EXPECT_EQ(TRCSEC.NFQ, 4);
-    EXPECT_EQ(SCALE2.IQUALE(2), status::E_TRACE);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::E_TRACE);
 }
 
 TEST_F(ELayer, EmptyFrequencyRangeGivesStatus4WithItsMessage) {
@@ -256,8 +256,8 @@ TEST_F(ELayer, EmptyFrequencyRangeGivesStatus4WithItsMessage) {
     ::testing::internal::CaptureStderr();
     PROFIL1();
     const std::string out = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(SCALE2.IQUALE(2), status::E_RANGE);
-    EXPECT_EQ(SCALE2.IQUALE(1), 2);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::E_RANGE);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::ETOP), etop::PREDICTED);
     EXPECT_EQ(LAYCOF.FC(2), 0.0f);
     EXPECT_NE(out.find(" E LAYER: FSTART,FEND=   0.200   0.000"), std::string::npos) << out;
     EXPECT_NE(out.find(" DATA ERROR: E-REGION FREQUENCY RANGE ERROR!"), std::string::npos) << out;
@@ -274,7 +274,7 @@ TEST_F(ELayer, EPointsAtOrAboveTheTopTakeNoPartInTheFit) {
     testrec::load(r);
     PROFIL1();
     e_stage_again(r);
-    ASSERT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
+    ASSERT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
     EXPECT_NEAR(LAYCOF.FC(2), 3.01f, 1e-5f);
     EXPECT_EQ(TRCSEC.NFQ, 41);
     EXPECT_GT(TRCSEC.FK(41), LAYCOF.FC(2));
@@ -285,7 +285,7 @@ TEST_F(ELayer, EPointsAtOrAboveTheTopTakeNoPartInTheFit) {
     testrec::load(r);
     PROFIL1();
     e_stage_again(r);
-    ASSERT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
+    ASSERT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
     EXPECT_EQ(TRCSEC.NFQ, 40);
     EXPECT_EQ(LAYCOF.ZME, zme);
     EXPECT_EQ(YLAYER.YE, ye);

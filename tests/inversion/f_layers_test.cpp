@@ -60,9 +60,9 @@ TEST_F(FLayers, HeightCheckCountsBadStretchesAgainstTheSpan) {
     };
     for (const Case& c : cases) {
         height_check_section(c.first_bad, c.bad_count, c.irgn);
-        SCALE2.IQUALE(2) = status::PROFILE_OBTAINED;
+        SCALE2.IQUALE(iquale::STATUS) = status::PROFILE_OBTAINED;
         HEIGHTCHK();
-        EXPECT_EQ(SCALE2.IQUALE(2), c.status) << c.first_bad << " " << c.bad_count;
+        EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), c.status) << c.first_bad << " " << c.bad_count;
     }
     // Points appended below the data (synthetic ones) are not examined.
     height_check_section(20, 2, 3);
@@ -71,15 +71,15 @@ TEST_F(FLayers, HeightCheckCountsBadStretchesAgainstTheSpan) {
         TRCSEC.FK(TRCSEC.NFQ) = 2.9f - 0.05f * float(k);
         TRCSEC.PPO(TRCSEC.NFQ) = 0.0f;
     }
-    SCALE2.IQUALE(2) = status::PROFILE_OBTAINED;
+    SCALE2.IQUALE(iquale::STATUS) = status::PROFILE_OBTAINED;
     HEIGHTCHK();
-    EXPECT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
 }
 
 TEST_F(FLayers, F1GroupDelayIsAtLeastTheLayerThickness) {
     float first_f;
     testrec::solve_through_f2(synth::make_record({"day, F1", synth::day(true, 11), true, 4.3, 11, 0.2f}, first_f));
-    ASSERT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
+    ASSERT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
     auto& T = TRCSEC;
     const float fstart = T.FSTART, fend = T.FEND;
     const int16_t nn = T.NN;
@@ -113,9 +113,9 @@ TEST_F(FLayers, TooFewF2Points) {
         testrec::load(r);
         PROFIL1();
         if (n == 2)
-            EXPECT_EQ(SCALE2.IQUALE(2), status::F2_FEW_POINTS);
+            EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::F2_FEW_POINTS);
         else
-            EXPECT_NE(SCALE2.IQUALE(2), status::F2_FEW_POINTS) << n;
+            EXPECT_NE(SCALE2.IQUALE(iquale::STATUS), status::F2_FEW_POINTS) << n;
     }
 }
 
@@ -153,7 +153,7 @@ TEST_F(FLayers, SectionStartAtOrAboveItsTopIsAFrequencyRangeError) {
         ::testing::internal::CaptureStderr();
         PROFIL1();
         const std::string out = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(SCALE2.IQUALE(2), c.status);
+        EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), c.status);
         EXPECT_NE(out.find(std::string(c.layer) + "\n" + c.error), std::string::npos) << out;
     }
 }
@@ -165,7 +165,7 @@ TEST_F(FLayers, F1TraceWithoutUsablePoints) {
     for (float& h : r.f1.heights) h = 100.0f;  // below the E peak
     testrec::load(r);
     PROFIL1();
-    EXPECT_EQ(SCALE2.IQUALE(2), status::F1_TRACE);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::F1_TRACE);
     EXPECT_EQ(TRCSEC.NFQ, 0);
 }
 
@@ -176,7 +176,7 @@ TEST_F(FLayers, BuildUpKeepsItsLastGoodPass) {
     c.f2_gap = 0.5f;
     float first_f;
     testrec::solve_through_f2(synth::make_record(c, first_f));
-    ASSERT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
+    ASSERT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
     ASSERT_EQ(VALPAR.F1CASE, 1);
     const auto& T = TRCSEC;
     const auto& C = LAYCOF;

@@ -44,7 +44,7 @@ protected:
         LAYCTL.W = 30.0f;
         LAYCTL.D = 1.0f;
         DERPAR.SHF = 100.0f;
-        SCALE2.IQUALE(4) = 0;
+        SCALE2.IQUALE(iquale::F1_SCALED) = 0;
     }
     int16_t& n() { return NHPROF.NPTH; }
     float f(int i) { return NHPROF.FNTAB(i); }
@@ -279,7 +279,7 @@ TEST_F(NhTable, TinyStepIsBoundedAndFillsAtMost999Rows) {
 }
 
 TEST_F(NhTable, F1SectionIsTabulatedWhenSolved) {
-    SCALE2.IQUALE(4) = 1;
+    SCALE2.IQUALE(iquale::F1_SCALED) = 1;
     LAYCOF.FC(3) = 5.0f;
     LAYCOF.ZMF1 = 200.0f;
     LAYCOF.AF1(1) = -60.0f;

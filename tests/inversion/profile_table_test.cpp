@@ -53,7 +53,7 @@ void set_solved_blocks() {
     SCLCHR.FOF2 = 8.03f;
     SAOHDR.REALIN(realin::FMAX) = 8.033f;
     auto& IQ = SCALE2.IQUALE;
-    IQ(iquale::ETOP) = 1;
+    IQ(iquale::ETOP) = etop::TRACE;
     IQ(iquale::STATUS) = status::PROFILE_OBTAINED;
     IQ(iquale::F1_SCALED) = 1;
 }

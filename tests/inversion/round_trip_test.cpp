@@ -48,8 +48,8 @@ Figures run_case(const Case& c) {
     PROFIL1();
 
     Figures fig;
-    EXPECT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED) << c.name;
-    if (SCALE2.IQUALE(2) != status::PROFILE_OBTAINED) return fig;
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED) << c.name;
+    if (SCALE2.IQUALE(iquale::STATUS) != status::PROFILE_OBTAINED) return fig;
     fig.hmf2_err = float(LAYCOF.ZMF2 - hmf2);
     double sum = 0.0;
     for (int i = 1; i <= NHPROF.NPTH; ++i) {

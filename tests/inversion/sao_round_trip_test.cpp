@@ -12,6 +12,7 @@
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "blocks/status.h"
 #include "inversion/inversion_test.h"
 #include "inversion/synthetic_record.h"
 #include "platform/graphics.h"
@@ -95,7 +96,7 @@ TEST_F(SaoRoundTrip, SyntheticRecordThroughTheRun) {
     ASSERT_EQ(RUN.NPROF, 1);
 
     const auto res = read_one(out);
-    EXPECT_EQ(res->G5(2), 2) << "inversion status";
+    EXPECT_EQ(res->G5(iquale::STATUS), status::PROFILE_OBTAINED) << "inversion status";
     const int n = res->DFI(51);
     ASSERT_GT(n, 50);
     ASSERT_EQ(res->DFI(52), n);

@@ -54,14 +54,14 @@ TEST_F(SectionSetup, ERegionWithoutTraceTakesThePredictionOrTheScaledFoE) {
     SCLCHR.FMINF = 20.0f;  // above any predicted foE
     SCALE2.FOE = 0.0f;
     setup(1);
-    EXPECT_EQ(SCALE2.IQUALE(1), 2);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::ETOP), etop::PREDICTED);
     EXPECT_EQ(TRCSEC.FEND, SAOHDR.REALIN(43));
     EXPECT_EQ(TRCSEC.FEND, SETUPST.FOEP);
     EXPECT_EQ(TRCSEC.NFQ, 0);
     EXPECT_EQ(TRCSEC.NN, 3);
     SCALE2.FOE = 3.0f;
     setup(1);
-    EXPECT_EQ(SCALE2.IQUALE(1), 3);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::ETOP), etop::SCALED);
     EXPECT_EQ(TRCSEC.FEND, 3.0f);
     EXPECT_EQ(LAYCOF.FC(1), 0.2f);
     EXPECT_EQ(LAYCOF.FC(2), 3.0f);
@@ -85,7 +85,7 @@ TEST_F(SectionSetup, ERegionWithTraceSnapsFoEToTheGrid) {
     SCLCHR.FQINCR = 0.05f;
     SCALE2.FOE = 2.95f;
     setup(1);
-    EXPECT_EQ(SCALE2.IQUALE(1), 1);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::ETOP), etop::TRACE);
     EXPECT_NEAR(TRCSEC.FEND, 2.96f, 1e-5f);
     EXPECT_EQ(TRCSEC.NFQ, 3);
     EXPECT_FLOAT_EQ(TRCSEC.FK(3), 2.9f);
@@ -169,7 +169,7 @@ TEST_F(SectionSetup, F1WithoutPointsAndTheF2Region) {
     EXPECT_EQ(LAYCOF.FC(3), 2.6f);
     EXPECT_EQ(TRCSEC.NN, 5);
     // F2 without F1: starts at the E top.
-    SCALE2.IQUALE(4) = 0;
+    SCALE2.IQUALE(iquale::F1_SCALED) = 0;
     LAYCOF.FC(3) = 7.0f;
     SCLCHR.FOF2 = 6.27f;
     setup(3);
@@ -193,7 +193,7 @@ TEST_F(SectionSetup, F1WithoutPointsAndTheF2Region) {
 TEST_F(SectionSetup, F2AfterAnF1LayerWithoutPoints) {
     trace({{20, 100.0f}}, {}, {{40, 210.0f}, {50, 230.0f}});
     VALPAR.F1CASE = 2;
-    SCALE2.IQUALE(4) = 1;
+    SCALE2.IQUALE(iquale::F1_SCALED) = 1;
     LAYCOF.FC(3) = 3.0f;
     SCLCHR.FOF2 = 6.0f;
     setup(3);
@@ -203,13 +203,13 @@ TEST_F(SectionSetup, F2AfterAnF1LayerWithoutPoints) {
 }
 
 TEST_F(SectionSetup, IllegalRegionGivesStatus0AndTwoLines) {
-    SCALE2.IQUALE(2) = 2;
+    SCALE2.IQUALE(iquale::STATUS) = status::PROFILE_OBTAINED;
     TRCSEC.FSTART = 1.25f;
     ::testing::internal::CaptureStderr();
     setup(4);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               " ILLEGAL VALUE OF IRGN=   4\n DATA ERROR: NO PROFILE INVERTED!\n");
-    EXPECT_EQ(SCALE2.IQUALE(2), status::NO_INVERSION);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::NO_INVERSION);
     EXPECT_EQ(TRCSEC.FSTART, 1.25f);
 }
 

@@ -25,7 +25,7 @@ protected:
         float first_f;
         NHPROF.HSTEP = 1.0f;
         testrec::solve_through_f2(synth::make_record(c, first_f));
-        ASSERT_EQ(SCALE2.IQUALE(2), status::PROFILE_OBTAINED);
+        ASSERT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
     }
 };
 

@@ -31,7 +31,7 @@ protected:
         SCLCHR.FOF1 = 999.9f;
         SCLCHR.HGRID = 2.5f;
         SCLCHR.BASEHT = -2.5f;
-        SCALE2.IQUALE(4) = 0;
+        SCALE2.IQUALE(iquale::F1_SCALED) = 0;
         LAYCOF.FC(1) = 0.2f;
         LAYCOF.FC(2) = 3.0f;
         LAYCOF.ZME = 110.0f;

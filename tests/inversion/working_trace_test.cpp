@@ -36,11 +36,11 @@ testrec::Record three_layers() {
 int16_t run(const testrec::Record& r) {
     reset_run_state();
     testrec::load(r);
-    SCALE2.IQUALE(2) = 99;
+    SCALE2.IQUALE(iquale::STATUS) = 99;
     int16_t iok = -1;
     SETRCE(iok);
     if (iok == 0) {
-        EXPECT_EQ(SCALE2.IQUALE(2), status::NO_INVERSION);
+        EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::NO_INVERSION);
     }
     return iok;
 }
@@ -158,7 +158,7 @@ TEST(WorkingTrace, RowsBeyondTheArraysAreRejectedNotOverrun) {
     int16_t iok = -1;
     SETRCE(iok);
     EXPECT_EQ(iok, 0);
-    EXPECT_EQ(SCALE2.IQUALE(2), status::NO_INVERSION);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::NO_INVERSION);
     // An unscaled foF2 leaves the F2 range open to index 9999.
     r = three_layers();
     r.f2.heights.clear();

@@ -1,7 +1,8 @@
-// The bottomside fit against the former computation (bottomside_reference):
-// the same B0, B1, D1 and heights, and the same bytes in every block it
-// writes, for profiles of real records, their perturbations and random
-// ones; the tabulation and the intermediate region alone; and a table that
+// The bottomside fit against the frozen former computation
+// (bottomside_reference), which scores the shapes one at a time with
+// CALB0B1: the same B0, B1, D1 and heights, and the same bytes in every
+// block it writes, for profiles of real records, their perturbations and
+// random ones; the tabulation and the intermediate region alone; and a table that
 // changes between records.
 #include <gtest/gtest.h>
 

@@ -1,6 +1,14 @@
-// The bottomside fit as it was before the shapes were compared side by side
-// and the D1 search evaluated each trial once: the reference the present
-// routines must match bit for bit. Same blocks, same table cache.
+// Frozen: the bottomside fit as it was before two rewrites for speed, kept
+// as the reference the present routines must match bit for bit
+// (bottomside_identity_test.cpp). Frozen are the routines that were
+// rewritten: CALB0B1D1 as it scored the shapes one at a time through
+// CALB0B1, with CONTPRFL making every basis change anew (now eight shapes at
+// a time, the basis change made once); FITF1IRI, TABIRI and CALHSTHZ as
+// they were before the D1 search evaluated each trial once on a grid made
+// once (TABIRI and CALHSTHZ now share that code); CALD1 only because it
+// calls them. What was not rewritten (CALTIJ, CALB0B1, CALTIRI, CALHMF1IRI) is the
+// program's own. Change nothing here: a difference from the present
+// routines is a fault of theirs or a change of behaviour to be decided.
 #include "bottomside_reference.h"
 
 #include <cmath>
@@ -81,29 +89,6 @@ void copy5(const float* from, float* to) {
 
 }  // namespace
 
-void CALTIJ() { TIJTAB = SECTION_GRAM; }
-
-void CALB0B1(const float* A, const float* S, float& B0, float& MISFIT) {
-    const auto& T = TIJTAB;
-    float as = 0.0f, ss = 0.0f;
-    for (int i = 1; i <= 5; ++i)
-        for (int j = 1; j <= 5; ++j) {
-            as += T(i, j) * A[i - 1] * S[j - 1];
-            ss += T(i, j) * S[i - 1] * S[j - 1];
-        }
-    if (!(ss > 0.0f) || !std::isfinite(as / ss)) {
-        B0 = 0.0f;
-        MISFIT = INFINITY;
-        return;
-    }
-    B0 = as / ss;
-    float rr = 0.0f;
-    for (int i = 1; i <= 5; ++i)
-        for (int j = 1; j <= 5; ++j) rr += T(i, j) * (A[i - 1] - B0 * S[i - 1]) * (A[j - 1] - B0 * S[j - 1]);
-    // A near-perfect match can round below zero.
-    MISFIT = std::sqrt(std::fmax(rr, 0.0f));
-}
-
 void CALB0B1D1() {
     auto& V = IRIPAR.V;
     auto& C = LAYCOF;
@@ -118,7 +103,7 @@ void CALB0B1D1() {
     float FS = C.FC(3);
     const float FE = C.FC(4);
     for (int i = 1; i <= 5; ++i) C.A(i) = C.AF2(i);
-    CALTIJ();
+    kolm::CALTIJ();
     // 4. Without an F1 layer the comparison starts at height HT: bisection
     // for its frequency, and the section re-expressed from there.
     if (C.FC(2) >= C.FC(3)) {
@@ -159,7 +144,7 @@ void CALB0B1D1() {
         else
             CONTPRFL(5, B0RATIO * FE, FE, S, RATIO * FE, SP);
         float b0, misfit;
-        CALB0B1(AP, SP, b0, misfit);
+        kolm::CALB0B1(AP, SP, b0, misfit);
         if (misfit < best) {
             best = misfit;
             best_b0 = b0;
@@ -192,7 +177,7 @@ void CALD1() {
     if (C.FC(2) != C.FC(3)) {
         V(iripar::FOE1) = C.FC(2);
         V(iripar::FOF1) = C.FC(3);
-        CALHMF1IRI(V(iripar::FOF2), V(iripar::HMF2), IRIPAR.B0(), IRIPAR.B1(), V(iripar::FOF1), V(iripar::HMF1));
+        kolm::CALHMF1IRI(V(iripar::FOF2), V(iripar::HMF2), IRIPAR.B0(), IRIPAR.B1(), V(iripar::FOF1), V(iripar::HMF1));
         int16_t ierr = 0;
         FITF1IRI(ierr);
     }
@@ -216,29 +201,7 @@ void CALHSTHZ(int16_t MODE) {
     }
     V(iripar::HST) = hst;
     V(iripar::HZ) = (hst + HU) / 2.0f;
-    V(iripar::T) = CALTIRI(V(iripar::HEF), V(iripar::HST), V(iripar::HZ));
-}
-
-float CALTIRI(float HEF, float HST, float HZ) {
-    if (HEF == HST) return 0.0f;
-    return (HZ - HST) * (HZ - HST) / (HST - HEF);
-}
-
-void CALHMF1IRI(float FOF2, float HMF2, float B0, float B1, float FOF1, float& HMF1) {
-    const float fo2 = FOF2 * FOF2, f12 = FOF1 * FOF1;
-    float lo = 0.0f, hi = HMF2 / B0, x = 0.0f, prev = -1.0f;
-    for (int it = 0; it < MAX_HALVINGS; ++it) {
-        x = 0.5f * (lo + hi);
-        const float fn2 = fo2 * std::exp(-std::pow(x, B1)) / std::cosh(x);
-        const float dh = B0 * x;
-        if (fn2 == f12 || std::fabs(dh - prev) < 1.0e-4f) break;
-        prev = dh;
-        if (f12 >= fn2)
-            hi = x;
-        else
-            lo = x;
-    }
-    HMF1 = round_to(HMF2 - B0 * x, 1000.0f);
+    V(iripar::T) = kolm::CALTIRI(V(iripar::HEF), V(iripar::HST), V(iripar::HZ));
 }
 
 void FITF1IRI(int16_t& IERR) {

@@ -11,13 +11,13 @@
 
 #include "blocks/peltarscale.h"
 #include "blocks/run_state.h"
-#include "run/run_driver.h"
 #include "inversion/stage_plots.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "support/work_dir.h"
-#include "ui/plot_frame.h"
+#include "run/run_driver.h"
 #include "support/slurp.h"
+#include "ui/plot_frame.h"
+#include "work_dir.h"
 
 namespace kolm {
 namespace {

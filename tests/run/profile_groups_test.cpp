@@ -21,15 +21,16 @@
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "blocks/status.h"
 #include "model_tables.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/text_units.h"
 #include "run/run_driver.h"
 #include "sao/sao_record.h"
-#include "support/work_dir.h"
-#include "ui/plot_frame.h"
 #include "support/slurp.h"
+#include "ui/plot_frame.h"
+#include "work_dir.h"
 
 namespace kolm {
 namespace {
@@ -149,19 +150,40 @@ TEST_F(ProfileGroups, GroupsCarryTheBoundariesOfTheirOwnRecord) {
     auto e_top = [](float foe, float step) { return std::trunc((foe + 0.0005f) / step) * step + 0.2f * step; };
     auto on_grid = [](float x, float scale) { return std::fabs(x * scale - std::round(x * scale)) < 2e-3f; };
 
+    // The flags of group 5 (the E top's source, the status, F1 scaled; -1 not
+    // looked at) and the counts of groups 37, 38, 39 and 42.
+    struct Counts {
+        const char* name;
+        int etop, status, f1_scaled, g37, g38, g39, g42;
+    };
+    const Counts counts[] = {
+        {NAMES[0], etop::PREDICTED, status::PROFILE_OBTAINED, 0, 10, 0, 7, 2},  // no F1, no E trace
+        {NAMES[1], etop::TRACE, status::PROFILE_OBTAINED, 1, 10, 9, 7, 2},      // F1 and an E trace
+        {NAMES[2], etop::TRACE, status::PROFILE_OBTAINED, 1, 10, 9, 7, 2},
+        {NAMES[3], -1, status::F2_FEW_POINTS, -1, 0, 0, 7, 0},                  // too few F2 points
+    };
+    for (const Counts& c : counts) {
+        SCOPED_TRACE(c.name);
+        const SaoRecord& r = *out.at(c.name);
+        if (c.etop >= 0) {
+            EXPECT_EQ(r.G5(iquale::ETOP), c.etop);
+        }
+        EXPECT_EQ(r.G5(iquale::STATUS), c.status);
+        if (c.f1_scaled >= 0) {
+            EXPECT_EQ(r.G5(iquale::F1_SCALED), c.f1_scaled);
+        }
+        ASSERT_EQ(r.DFI(37), c.g37);
+        ASSERT_EQ(r.DFI(38), c.g38);
+        ASSERT_EQ(r.DFI(39), c.g39);
+        ASSERT_EQ(r.DFI(42), c.g42);
+    }
+
     // With F1 and an E trace.
     for (const char* name : {NAMES[1], NAMES[2]}) {
         SCOPED_TRACE(name);
         const SaoRecord& r = *out.at(name);
         const float step = std::string(name).rfind("GR13L", 0) == 0 ? 0.025f : 0.05f;
         const float foe = std::string(name).rfind("GR13L", 0) == 0 ? 3.105f : 2.06f;
-        EXPECT_EQ(r.G5(1), 1);
-        EXPECT_EQ(r.G5(2), 2);
-        EXPECT_EQ(r.G5(4), 1);
-        ASSERT_EQ(r.DFI(37), 10);
-        ASSERT_EQ(r.DFI(38), 9);
-        ASSERT_EQ(r.DFI(39), 7);
-        ASSERT_EQ(r.DFI(42), 2);
         // E section: 0.2 MHz to the E top; foE becomes the E top.
         EXPECT_FLOAT_EQ(r.G39(1), 0.2f);
         EXPECT_NEAR(r.G39(2), e_top(foe, step), 1e-5f);
@@ -198,13 +220,6 @@ TEST_F(ProfileGroups, GroupsCarryTheBoundariesOfTheirOwnRecord) {
     // the standard E layer peaking at 110 km, the F2 section from the E top.
     {
         const SaoRecord& r = *out.at(NAMES[0]);
-        EXPECT_EQ(r.G5(1), 2);
-        EXPECT_EQ(r.G5(2), 2);
-        EXPECT_EQ(r.G5(4), 0);
-        ASSERT_EQ(r.DFI(37), 10);
-        EXPECT_EQ(r.DFI(38), 0);
-        ASSERT_EQ(r.DFI(39), 7);
-        ASSERT_EQ(r.DFI(42), 2);
         EXPECT_EQ(r.G4(9), 9999.0f);
         EXPECT_FLOAT_EQ(r.G39(1), 0.2f);
         EXPECT_FLOAT_EQ(r.G39(2), r.G37(1));
@@ -220,11 +235,6 @@ TEST_F(ProfileGroups, GroupsCarryTheBoundariesOfTheirOwnRecord) {
     // foE becomes the E top; no F sections, no valley, no results.
     {
         const SaoRecord& r = *out.at(NAMES[3]);
-        EXPECT_EQ(r.G5(2), 12);
-        EXPECT_EQ(r.DFI(37), 0);
-        EXPECT_EQ(r.DFI(38), 0);
-        EXPECT_EQ(r.DFI(42), 0);
-        ASSERT_EQ(r.DFI(39), 7);
         EXPECT_FLOAT_EQ(r.G39(1), 0.2f);
         EXPECT_NEAR(r.G39(2), e_top(2.16f, 0.05f), 1e-5f);
         EXPECT_NEAR(r.G4(9), r.G39(2), 5e-4f);
@@ -290,7 +300,7 @@ TEST_F(ProfileGroups, ParametersAgreeWithTheSoundersOwn) {
         ASSERT_EQ(in.size(), 1u);
         const SaoRecord& a = *in.front();
         const SaoRecord& b = *out.at(name);
-        if (a.DFI(4) < 43 || b.G5(2) != 2) continue;
+        if (a.DFI(4) < 43 || b.G5(iquale::STATUS) != status::PROFILE_OBTAINED) continue;
         for (const Slot& s : slots) {
             const double own = b.G4(s.slot), theirs = a.G4(s.slot);
             if (theirs >= 9999.0) continue;

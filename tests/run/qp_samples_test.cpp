@@ -10,18 +10,23 @@
 #include <string>
 
 #include "blocks/run_state.h"
+#include "blocks/status.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/text_units.h"
 #include "run/run_driver.h"
 #include "sao/sao_record.h"
+#include "support/events.h"
 #include "support/qp_check.h"
-#include "support/work_dir.h"
+#include "ui/resource.h"
+#include "work_dir.h"
 
 namespace kolm {
 namespace {
 
 namespace fs = std::filesystem;
+namespace ev = kolm::testing::ev;
+namespace spec = kolm::ui::res::spec;
 constexpr int32_t UNIT = 40;
 
 struct Totals {
@@ -41,8 +46,8 @@ Totals run_samples(const std::string& step, const std::string& accuracy) {
     for (const auto& e : fs::directory_iterator(samples))
         fs::copy_file(e.path(), wd.path() / "data" / e.path().filename());
     wd.write("out/.keep", "");
-    testing::script("text 1000 data/*.*\ntext 1022 out/X.421\ntext 1014 " + step + "\ntext 1015 " + accuracy +
-                    "\nclick 1\n");
+    testing::script(ev::text(spec::INPUT, "data/*.*") + ev::text(spec::OUTPUT, "out/X.421") +
+                    ev::text(spec::STEP, step) + ev::text(spec::ACCURACY, accuracy) + ev::click(spec::OK));
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     KOLM();
@@ -62,7 +67,7 @@ Totals run_samples(const std::string& step, const std::string& accuracy) {
             READSAO(iend, UNIT, *rec, found, ierr);
             if (iend != 0 || ierr != 0) break;
             ++t.records;
-            const bool profile = rec->G5(2) == 2;
+            const bool profile = rec->G5(iquale::STATUS) == status::PROFILE_OBTAINED;
             t.profiles += profile;
             const testing::QpCheck q = testing::check_group40(*rec);
             t.fitted += q.segments > 0;

@@ -11,6 +11,7 @@
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "blocks/status.h"
 #include "run/record_decode.h"
 
 namespace kolm {
@@ -179,12 +180,12 @@ TEST_F(DecodeTest, TraceRowsEndAtTheCriticalFrequency) {
     EXPECT_EQ(TRCRAW.ITRCF(99, 2), 47);  // (240 - 5) / 5
     EXPECT_EQ(TRCRAW.ITRCF(101, 2), NOPOINT);
     // No F1 layer: the lowest F2 height goes to MINHF(1).
-    EXPECT_EQ(SCALE2.IQUALE(4), 0);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::F1_SCALED), 0);
     EXPECT_EQ(SCLCHR.MINHF(1), 99);
     EXPECT_FLOAT_EQ(DECWRK.HLOW(1), 240.0f);
     EXPECT_EQ(SCLCHR.IFOM, 100);
     EXPECT_EQ(SCALE2.IFOE, 60);
-    EXPECT_EQ(SCALE2.IQUALE(1), 2);  // no E trace
+    EXPECT_EQ(SCALE2.IQUALE(iquale::ETOP), etop::PREDICTED);  // no E trace
     // Station constants.
     EXPECT_FLOAT_EQ(SCLCHR.FH2, 0.7f);
     EXPECT_FLOAT_EQ(FLDPAR.DIP, 72.9f * DTOR);
@@ -210,10 +211,10 @@ TEST_F(DecodeTest, IntegerHeightsAtOldCodesAndF1WinsSharedRows) {
     EXPECT_FLOAT_EQ(TRCRAW.TRACEL(99, 2), 300.0f);
     EXPECT_FLOAT_EQ(TRCRAW.TRACEL(80, 2), 222.0f);
     EXPECT_FLOAT_EQ(TRCRAW.TRACEL(59, 2), 201.0f);
-    EXPECT_EQ(SCALE2.IQUALE(4), 1);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::F1_SCALED), 1);
     EXPECT_EQ(SCLCHR.MINHF(2), 99);  // F2 lowest with an F1 layer
     EXPECT_EQ(SCLCHR.MINHF(1), 59);  // F1 lowest
-    EXPECT_EQ(SCALE2.IQUALE(1), 1);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::ETOP), etop::TRACE);
     EXPECT_FLOAT_EQ(TRCRAW.TRACEL(60, 3), 999.0f);
     EXPECT_FLOAT_EQ(TRCRAW.TRACEL(59, 3), 110.0f);
     EXPECT_EQ(SCLCHR.IFOF1, 80);
@@ -257,7 +258,7 @@ TEST_F(DecodeTest, CharacteristicsAndRejectionsOfTheRecord) {
     rec->G4(2) = 1000.0f;
     ASSERT_TRUE(decode_record(*rec));
     EXPECT_FLOAT_EQ(SCLCHR.FOF1, 999.9f);
-    EXPECT_EQ(SCALE2.IQUALE(4), 0);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::F1_SCALED), 0);
     EXPECT_EQ(SCLCHR.IFOF1, NOPOINT);
 
     usable(*rec);
@@ -307,13 +308,13 @@ TEST_F(DecodeTest, ResetPutsTheMarkersBack) {
     TRCRAW.ITRCF(5, 2) = 3;
     TRCRAW.TRACEL(5, 3) = 100.0f;
     TRCWRK.TF(7) = 2.0f;
-    SCALE2.IQUALE(2) = 2;
+    SCALE2.IQUALE(iquale::STATUS) = status::PROFILE_OBTAINED;
     DECWRK.HLOW(2) = 100.0f;
     reset_traces();
     EXPECT_EQ(TRCRAW.ITRCF(5, 2), NOPOINT);
     EXPECT_FLOAT_EQ(TRCRAW.TRACEL(5, 3), NOHEIGHT);
     EXPECT_EQ(TRCWRK.TF(7), 0.0f);
-    EXPECT_EQ(SCALE2.IQUALE(2), 0);
+    EXPECT_EQ(SCALE2.IQUALE(iquale::STATUS), status::NO_INVERSION);
     EXPECT_FLOAT_EQ(DECWRK.HLOW(2), NOHEIGHT);
 }
 

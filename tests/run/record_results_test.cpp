@@ -10,6 +10,7 @@
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "blocks/status.h"
 #include "run/record_decode.h"
 #include "run/record_results.h"
 
@@ -85,13 +86,13 @@ protected:
         SCLCHR.FOF2 = 5.03f;
         SCLCHR.FOF1 = 999.9f;
         SCLCHR.FQINCR = 0.05f;
-        SCALE2.IQUALE(1) = 1;
+        SCALE2.IQUALE(iquale::ETOP) = etop::TRACE;
     }
     std::unique_ptr<SaoRecord> rec;
 };
 
 TEST_F(ResultsTest, StatusOtherThanTwoDropsTheResults) {
-    SCALE2.IQUALE(2) = 8;
+    SCALE2.IQUALE(iquale::STATUS) = status::F2_TRACE;
     LAYCOF.FC(1) = 0.2f;  // an E section was solved before the F2 failure
     LAYCOF.FC(2) = 3.1f;
     LAYCOF.ZMF2 = 250.0f;
@@ -120,7 +121,7 @@ TEST_F(ResultsTest, StatusOtherThanTwoDropsTheResults) {
     EXPECT_EQ(std::string(r.G3.data(), 22), "FF20172480905124500933") << "FF time stamp kept";
     EXPECT_EQ(std::string(r.G2L1.data(), 120), line120("STATION X, QZ 4.30"));
 
-    SCALE2.IQUALE(2) = 7;
+    SCALE2.IQUALE(iquale::STATUS) = status::E_TRACE;
     results_to_record(*rec, 'Y');
     EXPECT_EQ(r.DFI(39), 0);
     EXPECT_EQ(r.G4(36), 9999.0f);
@@ -128,7 +129,7 @@ TEST_F(ResultsTest, StatusOtherThanTwoDropsTheResults) {
     // No E section: the inversion never reached the E layer (status 0, or
     // foF2 beyond the sounding), or it failed on the E frequency range.
     for (auto [code, fc1, fc2] : {std::tuple{0, 0.0f, 0.0f}, {8, 0.0f, 0.0f}, {4, 3.2f, 3.1f}}) {
-        SCALE2.IQUALE(2) = int16_t(code);
+        SCALE2.IQUALE(iquale::STATUS) = int16_t(code);
         LAYCOF.FC(1) = fc1;
         LAYCOF.FC(2) = fc2;
         results_to_record(*rec, 'Y');
@@ -145,8 +146,8 @@ TEST_F(ResultsTest, StatusOtherThanTwoDropsTheResults) {
 }
 
 TEST_F(ResultsTest, ProfileGroupsWithStatusTwo) {
-    SCALE2.IQUALE(2) = 2;
-    SCALE2.IQUALE(4) = 1;
+    SCALE2.IQUALE(iquale::STATUS) = status::PROFILE_OBTAINED;
+    SCALE2.IQUALE(iquale::F1_SCALED) = 1;
     SCLCHR.FOF1 = 4.0f;
     LAYCOF.FC(1) = 0.8f;
     LAYCOF.FC(2) = 4.0f;
@@ -221,7 +222,7 @@ TEST_F(ResultsTest, ProfileGroupsWithStatusTwo) {
     EXPECT_EQ(r.G4(32), 280.0f);
     // Group 39 without F1 start frequency takes FC(2); a predicted E top writes 9999 for foE.
     LAYCOF.FC(4) = 0.0f;
-    SCALE2.IQUALE(1) = 2;
+    SCALE2.IQUALE(iquale::ETOP) = etop::PREDICTED;
     results_to_record(*rec, 'Y');
     EXPECT_EQ(r.G39(2), 4.0f);
     EXPECT_EQ(r.G4(9), 9999.0f);
@@ -231,17 +232,17 @@ TEST_F(ResultsTest, FlagsEditFlagsAndCharacteristic27) {
     SaoRecord& r = *rec;
     SCLCHR.FOF2 = 99.0f;
     r.DFI(5) = 0;
-    SCALE2.IQUALE(2) = 4;
+    SCALE2.IQUALE(iquale::STATUS) = status::E_RANGE;
     results_to_record(r, 'Y');
     EXPECT_EQ(r.G4(27), 1027.0f) << "foF2 of 99 leaves slot 27";
     EXPECT_EQ(r.DFI(5), 0) << "no analysis flags go out";
-    EXPECT_EQ(r.G5(2), 4);
+    EXPECT_EQ(r.G5(iquale::STATUS), status::E_RANGE);
 
     r.DFI(5) = 60;
     r.G5(30) = 3;
-    SCALE2.IQUALE(10) = 6;
+    SCALE2.IQUALE(iquale::GROUP5_ITEM10) = 6;
     results_to_record(r, 'Y');
-    EXPECT_EQ(r.G5(10), 6);
+    EXPECT_EQ(r.G5(iquale::GROUP5_ITEM10), 6);
     EXPECT_EQ(r.G5(30), 3);
 
     // Code 1 input: items 50-54 of group 41 move into group 56.

@@ -12,7 +12,7 @@
 #include "run/run_driver.h"
 #include "sao/sao_record.h"
 #include "support/run_fixture.h"
-#include "support/work_dir.h"
+#include "work_dir.h"
 
 namespace kolm {
 namespace {

@@ -12,14 +12,19 @@
 
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "blocks/status.h"
 #include "conversion/conversion_support.h"
 #include "run/run_driver.h"
+#include "support/events.h"
 #include "support/run_fixture.h"
+#include "ui/resource.h"
 
 namespace kolm {
 namespace {
 
 namespace fs = std::filesystem;
+namespace ev = kolm::testing::ev;
+namespace spec = kolm::ui::res::spec;
 using kolm::testing::checksum;
 using kolm::testing::read_all;
 using kolm::testing::Records;
@@ -33,7 +38,8 @@ using RunConversion = kolm::testing::RunFixture;
 TEST_F(RunConversion, StandardFileThroughTheDialog) {
     wd.write("in.std", RECORD + RECORD);
     const uint64_t sum = checksum(wd.at("in.std"));
-    run("check 1007 1\ntext 1000 in.std\ntext 1022 out.SAO\ntext 1014 10.0\nclick 1\n");
+    run(ev::check(spec::STANDARD, true) + ev::text(spec::INPUT, "in.std") + ev::text(spec::OUTPUT, "out.SAO") +
+        ev::text(spec::STEP, "10.0") + ev::click(spec::OK));
     EXPECT_FALSE(warned()) << err;
     EXPECT_FALSE(RUN.FATAL);
     const Records back = read_all(wd.at("out.SAO"));
@@ -51,7 +57,8 @@ TEST_F(RunConversion, WildcardRunOfStandardFiles) {
     wd.write("data/A.std", RECORD);
     wd.write("data/B.std", RECORD + RECORD);
     wd.write("out/.keep", "");
-    run("check 1007 1\ntext 1000 data/*.*\ntext 1022 out/X.421\nclick 1\n");
+    run(ev::check(spec::STANDARD, true) + ev::text(spec::INPUT, "data/*.*") + ev::text(spec::OUTPUT, "out/X.421") +
+        ev::click(spec::OK));
     EXPECT_FALSE(warned()) << err;
     EXPECT_EQ(read_all(wd.at("out/A.std.421")).size(), 1u);
     EXPECT_EQ(read_all(wd.at("out/B.std.421")).size(), 2u);
@@ -75,14 +82,15 @@ TEST_F(RunConversion, ProgramFailuresShowTheirMessageAndEndTheRun) {
     // A program that ran and wrote nothing: message 23.
     wd.write("prog.sh", "#!/bin/sh\nexit 2\n");
     fs::permissions(wd.at("prog.sh"), fs::perms::owner_all);
-    run("check 1010 1\ntext 1001 prog.sh\ntext 1000 in.dat\ntext 1022 out.SAO\nclick 1\nexpect 23\n");
+    run(ev::check(spec::OTHERS, true) + ev::text(spec::PROGRAM, "prog.sh") + ev::text(spec::INPUT, "in.dat") +
+        ev::text(spec::OUTPUT, "out.SAO") + ev::click(spec::OK) + ev::expect(23));
     EXPECT_NE(err.find("FATAL ERROR: EXECUTION ERRORS FOUND IN THE SPECIFIED PROGRAM"), std::string::npos) << err;
     left_alone();
 
     // A program gone between the dialog's check and the run: message 22.
     reset_run_state();
     fs::remove(wd.at("prog.sh"));
-    script("expect 22\n");
+    script(ev::expect(22));
     run_files(wd.at("in.dat"), wd.at("out.SAO"), 'N', 0, wd.at("prog.sh"));
     EXPECT_NE(err.find("FATAL ERROR: THE SPECIFIED PROGRAM FOR DATA FORMAT CONVERSION IS NOT EXECUTABLE!"),
               std::string::npos)
@@ -128,7 +136,7 @@ TEST_F(RunConversion, EverySampleAsStandardGivesTheProfileOfItsSaoOriginal) {
             const SaoRecord& x = *a[k];
             const SaoRecord& y = *b[k];
             EXPECT_EQ(y.DFI(5), 20);
-            EXPECT_EQ(y.G5(2), x.G5(2)) << "inversion status";
+            EXPECT_EQ(y.G5(iquale::STATUS), x.G5(iquale::STATUS)) << "inversion status";
             for (int i : {1, 2, 9}) {  // critical frequencies, where the original has one
                 if (x.G4(i) < 99.0f) {
                     EXPECT_NEAR(y.G4(i), x.G4(i), FC_TOL) << "characteristic " << i;

@@ -12,20 +12,26 @@
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "blocks/status.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/text_units.h"
 #include "run/run_driver.h"
 #include "sao/sao_record.h"
+#include "support/events.h"
 #include "support/run_fixture.h"
-#include "support/work_dir.h"
 #include "ui/cover.h"
 #include "ui/plot_frame.h"
+#include "ui/resource.h"
+#include "work_dir.h"
 
 namespace kolm {
 namespace {
 
 namespace fs = std::filesystem;
+namespace ev = kolm::testing::ev;
+namespace spec = kolm::ui::res::spec;
+namespace warning = kolm::ui::res::warning;
 using kolm::testing::sample;
 using kolm::testing::read_all;
 using kolm::testing::Records;
@@ -74,7 +80,7 @@ void bad_prefix(int, SaoRecord& r) { std::memcpy(r.G3.data(), "XY", 2); }
 
 TEST_F(RunTest, SingleFileRunWritesEveryRecordAsCode5) {
     make_file("in.SAO", 3);
-    run("text 1000 in.SAO\ntext 1022 out.SAO\nclick 1\n");
+    run(ev::text(spec::INPUT, "in.SAO") + ev::text(spec::OUTPUT, "out.SAO") + ev::click(spec::OK));
     EXPECT_FALSE(warned());
     EXPECT_EQ(RUN.NPROF, 3);
     const Records back = read_all(wd.at("out.SAO"));
@@ -90,7 +96,7 @@ TEST_F(RunTest, SingleFileRunWritesEveryRecordAsCode5) {
 TEST_F(RunTest, OutputNoneStillInvertsButWritesNothing) {
     make_file("in.SAO", 2);
     const auto before = std::distance(fs::directory_iterator(wd.path()), fs::directory_iterator());
-    run("text 1000 in.SAO\nclick 1\n");
+    run(ev::text(spec::INPUT, "in.SAO") + ev::click(spec::OK));
     EXPECT_EQ(RUN.NPROF, 2);
     EXPECT_FALSE(warned());
     EXPECT_EQ(std::distance(fs::directory_iterator(wd.path()), fs::directory_iterator()), before);
@@ -105,7 +111,7 @@ TEST_F(RunTest, ExitInTheDialogTouchesNothing) {
 
 TEST_F(RunTest, RejectedRecordEndsItsFile) {
     make_file("in.SAO", 10, hour_25_at_4);
-    run("text 1000 in.SAO\ntext 1022 out.SAO\nclick 1\n");
+    run(ev::text(spec::INPUT, "in.SAO") + ev::text(spec::OUTPUT, "out.SAO") + ev::click(spec::OK));
     EXPECT_EQ(RUN.NPROF, 3) << "records 5 to 10 are never read";
     EXPECT_EQ(read_all(wd.at("out.SAO")).size(), 3u);
     EXPECT_FALSE(warned());
@@ -113,7 +119,7 @@ TEST_F(RunTest, RejectedRecordEndsItsFile) {
 
 TEST_F(RunTest, SingleRunWithNoRecordInvertedDeletesItsOutputAndWarns) {
     make_file("in.SAO", 1, bad_prefix);
-    run("text 1000 in.SAO\ntext 1022 out.SAO\nclick 1\n");
+    run(ev::text(spec::INPUT, "in.SAO") + ev::text(spec::OUTPUT, "out.SAO") + ev::click(spec::OK));
     EXPECT_FALSE(wd.exists("out.SAO"));
     EXPECT_TRUE(warned());
 }
@@ -140,7 +146,7 @@ TEST_F(RunTest, WildcardRunThroughTheDialog) {
     make_file("data/A.SAO", 1);
     make_file("data/B.SAO", 2);
     wd.write("out/.keep", "");
-    run("text 1000 data/*.SAO\ntext 1022 out/X.421\nclick 1\n");
+    run(ev::text(spec::INPUT, "data/*.SAO") + ev::text(spec::OUTPUT, "out/X.421") + ev::click(spec::OK));
     EXPECT_EQ(read_all(wd.at("out/A.SAO.421")).size(), 1u);
     EXPECT_EQ(read_all(wd.at("out/B.SAO.421")).size(), 2u);
     EXPECT_TRUE(ui::FILELST.name.empty());
@@ -161,7 +167,8 @@ TEST_F(RunTest, WildcardRunWhereNoFileOpensCreatesNothingAndWarns) {
 TEST_F(RunTest, OverwriteWarningKeptNameOverwrites) {
     make_file("in.SAO", 1);
     wd.write("out.SAO", "old content\n");
-    run("text 1000 in.SAO\ntext 1022 out.SAO\nclick 1\nclick 1\n");
+    run(ev::text(spec::INPUT, "in.SAO") + ev::text(spec::OUTPUT, "out.SAO") + ev::click(spec::OK) +
+        ev::click(warning::OK));
     EXPECT_NE(err.find("out.SAO EXISTS already"), std::string::npos);
     EXPECT_EQ(read_all(wd.at("out.SAO")).size(), 1u);
     EXPECT_EQ(wd.read("out.SAO").find("old content"), std::string::npos);
@@ -171,9 +178,9 @@ TEST_F(RunTest, OverwriteWarningNewNameIsCheckedAgain) {
     make_file("in.SAO", 1);
     wd.write("out.SAO", "old content\n");
     wd.write("second.SAO", "second old\n");
-    run("text 1000 in.SAO\ntext 1022 out.SAO\nclick 1\n"
-        "text 1000 second.SAO\nclick 1\n"   // also exists: asked again
-        "text 1000 third.SAO\nclick 1\n");
+    run(ev::text(spec::INPUT, "in.SAO") + ev::text(spec::OUTPUT, "out.SAO") + ev::click(spec::OK) +
+        ev::text(warning::NAME, "second.SAO") + ev::click(warning::OK) +  // also exists: asked again
+        ev::text(warning::NAME, "third.SAO") + ev::click(warning::OK));
     EXPECT_EQ(wd.read("out.SAO"), "old content\n");
     EXPECT_EQ(wd.read("second.SAO"), "second old\n");
     EXPECT_EQ(read_all(wd.at("third.SAO")).size(), 1u);
@@ -183,7 +190,8 @@ TEST_F(RunTest, OutputRenamedToTheInputIsRefused) {
     make_file("in.SAO", 1);
     const std::string input = wd.read("in.SAO");
     wd.write("out.SAO", "old content\n");
-    run("text 1000 in.SAO\ntext 1022 out.SAO\nclick 1\ntext 1000 in.SAO\nclick 1\nexpect 8\n");
+    run(ev::text(spec::INPUT, "in.SAO") + ev::text(spec::OUTPUT, "out.SAO") + ev::click(spec::OK) +
+        ev::text(warning::NAME, "in.SAO") + ev::click(warning::OK) + ev::expect(8));
     EXPECT_EQ(wd.read("in.SAO"), input) << "the input is never overwritten";
     EXPECT_EQ(wd.read("out.SAO"), "old content\n");
     EXPECT_NE(err.find("OUTPUT in.SAO IS AN INPUT FILE OF THIS RUN: in.SAO SKIPPED"), std::string::npos) << err;
@@ -193,7 +201,7 @@ TEST_F(RunTest, OutputRenamedToTheInputIsRefused) {
 TEST_F(RunTest, OutputThatCannotBeOpenedSkipsTheFile) {
     make_file("in.SAO", 1);
     fs::create_directories(wd.path() / "res.SAO");  // a directory where the output file should be
-    run("text 1000 in.SAO\ntext 1022 res.SAO\nclick 1\n");
+    run(ev::text(spec::INPUT, "in.SAO") + ev::text(spec::OUTPUT, "res.SAO") + ev::click(spec::OK));
     EXPECT_NE(err.find("CANNOT BE OPENED (IT IS A DIRECTORY; WRITE res.SAO/*.421 FOR AN OUTPUT NAMED AFTER ITS "
                        "INPUT): in.SAO SKIPPED"),
               std::string::npos)
@@ -228,7 +236,7 @@ TEST_F(RunTest, UnreadableRecordAfterAGoodOneIsSkipped) {
         c.damage(text, second);
         wd.write("in.SAO", text);
         fs::remove(wd.path() / "out.SAO");
-        run("text 1000 in.SAO\ntext 1022 out.SAO\nclick 1\n");
+        run(ev::text(spec::INPUT, "in.SAO") + ev::text(spec::OUTPUT, "out.SAO") + ev::click(spec::OK));
         EXPECT_NE(err.find(std::string("RECORD 2 OF in.SAO COULD NOT BE READ (") + c.reason + "): SKIPPED"),
                   std::string::npos)
             << err;
@@ -250,7 +258,7 @@ void digit_layout(int, SaoRecord& r) {
 
 TEST_F(RunTest, DigitLayoutRecordGoesOutAsPlainText) {
     make_file("in.SAO", 2, digit_layout);
-    run("text 1000 in.SAO\ntext 1022 out.SAO\nclick 1\n");
+    run(ev::text(spec::INPUT, "in.SAO") + ev::text(spec::OUTPUT, "out.SAO") + ev::click(spec::OK));
     const std::string text = wd.read("out.SAO");
     EXPECT_EQ(text.find('\0'), std::string::npos) << "no NUL bytes in the output";
     const Records back = read_all(wd.at("out.SAO"));
@@ -270,7 +278,7 @@ TEST_F(RunTest, EverySampleFileComesOutAsCode5Records) {
     for (const auto& e : fs::directory_iterator(samples))
         fs::copy_file(e.path(), wd.path() / "data" / e.path().filename());
     wd.write("out/.keep", "");
-    run("text 1000 data/*.*\ntext 1022 out/X.421\nclick 1\n");
+    run(ev::text(spec::INPUT, "data/*.*") + ev::text(spec::OUTPUT, "out/X.421") + ev::click(spec::OK));
     EXPECT_FALSE(warned());
     int files = 0;
     for (const auto& e : fs::directory_iterator(samples)) {
@@ -299,13 +307,13 @@ TEST_F(RunTest, EverySampleFileComesOutAsCode5Records) {
             // profile's foF2 and foF1, the peak frequencies of groups 37 and 38.
             for (int i : {3, 4, 5, 6, 7, 8, 10, 12, 13, 14, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26})
                 EXPECT_FLOAT_EQ(b.G4(i), a.G4(i)) << "characteristic " << i;
-            if (b.G5(2) == 2) {
+            if (b.G5(iquale::STATUS) == status::PROFILE_OBTAINED) {
                 EXPECT_NEAR(b.G4(1), b.G37(2), 0.0005f);
                 EXPECT_NEAR(b.G4(1), a.G4(1), 0.03f);
             } else {
                 EXPECT_FLOAT_EQ(b.G4(1), a.G4(1));
             }
-            if (b.G5(2) == 2 && b.DFI(38) > 0) {
+            if (b.G5(iquale::STATUS) == status::PROFILE_OBTAINED && b.DFI(38) > 0) {
                 EXPECT_NEAR(b.G4(2), b.G38(2), 0.0005f);
                 EXPECT_NEAR(b.G4(2), a.G4(2), 0.03f);
             } else {

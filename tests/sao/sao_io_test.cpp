@@ -9,11 +9,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text_units.h"
@@ -71,6 +73,12 @@ protected:
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
+    }
+    // rec_ with every value 0 and the index entries given (entry, count).
+    SaoRecord& blank_record(std::initializer_list<std::pair<int, int32_t>> index) {
+        std::memset(static_cast<void*>(rec_.get()), 0, sizeof *rec_);
+        for (const auto& [entry, count] : index) rec_->DFI(entry) = count;
+        return *rec_;
     }
     std::string dir_;
     std::unique_ptr<SaoRecord> rec_, back_;
@@ -507,16 +515,7 @@ TEST_F(SaoIo, WriterRoundTripThroughTheReader) {
 }
 
 TEST_F(SaoIo, WriterDerivesDensitiesAndWritesCompanionLines) {
-    SaoRecord& r = *rec_;
-    std::memset(static_cast<void*>(&r), 0, sizeof r);
-    r.DFI(1) = 1;
-    r.DFI(51) = 2;
-    r.DFI(52) = 2;
-    r.DFI(53) = 2;
-    r.DFI(58) = 1;
-    r.DFI(59) = 0;
-    r.DFI(60) = 1;
-    r.DFI(80) = 5;
+    SaoRecord& r = blank_record({{1, 1}, {51, 2}, {52, 2}, {53, 2}, {58, 1}, {59, 0}, {60, 1}, {80, 5}});
     r.G51(1) = 100.0f;
     r.G51(2) = 110.0f;
     r.G52(1) = 10.0f;
@@ -548,11 +547,7 @@ TEST_F(SaoIo, WriterDerivesDensitiesAndWritesCompanionLines) {
 }
 
 TEST_F(SaoIo, WriterTextLinesCapsAndOldCodes) {
-    SaoRecord& r = *rec_;
-    std::memset(static_cast<void*>(&r), 0, sizeof r);
-    r.DFI(1) = 1;
-    r.DFI(2) = 1;
-    r.DFI(80) = 5;
+    SaoRecord& r = blank_record({{1, 1}, {2, 1}, {80, 5}});
     set_text(r.G2L1, "LINE ONE");
     set_text(r.G2L2, "LINE TWO");
     EXPECT_EQ(lines_of(write(r)).size(), 4u);
@@ -574,11 +569,9 @@ TEST_F(SaoIo, WriterTextLinesCapsAndOldCodes) {
     platform::close_unit(IN);
 
     // More constants than group 1 holds: 16 written, and the index says so.
-    std::memset(static_cast<void*>(&r), 0, sizeof r);
+    blank_record({{1, 20}, {80, 5}});
     for (int i = 1; i <= 16; ++i) r.G1(i) = float(i);
     set_text(r.G2L1, "NOT A CONSTANT");
-    r.DFI(1) = 20;
-    r.DFI(80) = 5;
     {
         std::vector<std::string> l = lines_of(write(r));
         ASSERT_EQ(l.size(), 3u);
@@ -588,11 +581,7 @@ TEST_F(SaoIo, WriterTextLinesCapsAndOldCodes) {
     }
 
     // Codes 0 and 1: integer heights, amplitudes under the writer's slot, no group 40.
-    std::memset(static_cast<void*>(&r), 0, sizeof r);
-    r.DFI(1) = 1;
-    r.DFI(7) = 2;
-    r.DFI(9) = 2;
-    r.DFI(40) = 3;
+    blank_record({{1, 1}, {7, 2}, {9, 2}, {40, 3}});
     r.G7(1) = 123;
     r.G7(2) = 999;
     r.G9(1) = 45;
@@ -634,16 +623,8 @@ TEST_F(SaoIo, ValuesThatNoFieldShowsAreFoundAndWrittenAsTheMarker) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("group " + std::to_string(c.group) + " item " + std::to_string(c.item));
-        SaoRecord& r = *rec_;
-        std::memset(static_cast<void*>(&r), 0, sizeof r);
-        r.DFI(1) = 5;
-        r.DFI(4) = 43;
-        r.DFI(7) = 4;
-        r.DFI(37) = 10;
-        r.DFI(40) = 7;
-        r.DFI(51) = r.DFI(52) = r.DFI(53) = 3;
-        r.DFI(59) = 2;
-        r.DFI(80) = 5;
+        SaoRecord& r =
+            blank_record({{1, 5}, {4, 43}, {7, 4}, {37, 10}, {40, 7}, {51, 3}, {52, 3}, {53, 3}, {59, 2}, {80, 5}});
         const SaoGroupData a = sao_group_data(r, c.group);
         if (c.group == 40) a.dbls[c.item - 1] = c.value;
         else a.reals[c.item - 1] = c.value;
@@ -668,10 +649,7 @@ TEST_F(SaoIo, ValuesThatNoFieldShowsAreFoundAndWrittenAsTheMarker) {
 // Codes 0 and 1 read the second and third families' heights as integers
 // only; made ready for code 5 they keep them instead of going out as 0.
 TEST_F(SaoIo, OldCodeHeightsGoIntoTheRealCopiesForCode5) {
-    SaoRecord& r = *rec_;
-    std::memset(static_cast<void*>(&r), 0, sizeof r);
-    r.DFI(1) = 1;
-    r.DFI(80) = 1;
+    SaoRecord& r = blank_record({{1, 1}, {80, 1}});
     const int groups[] = {22, 26, 30, 43};
     for (int g : groups) {
         r.DFI(g) = 2;

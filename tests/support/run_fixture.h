@@ -18,9 +18,10 @@
 #include "platform/text_units.h"
 #include "run/run_driver.h"
 #include "sao/sao_record.h"
+#include "support/events.h"
 #include "support/sao_files.h"
-#include "support/work_dir.h"
 #include "ui/plot_frame.h"
+#include "work_dir.h"
 
 namespace kolm::testing {
 

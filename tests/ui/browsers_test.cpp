@@ -14,15 +14,17 @@
 #include "blocks/run_state.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
-#include "support/work_dir.h"
+#include "support/events.h"
 #include "ui/browsers.h"
 #include "ui/resource.h"
+#include "work_dir.h"
 
 namespace kolm::ui {
 namespace {
 
 namespace fs = std::filesystem;
 namespace id = res::browse;
+namespace ev = kolm::testing::ev;
 using kolm::testing::script;
 using kolm::testing::TempDir;
 
@@ -128,7 +130,7 @@ TEST_F(Browser, FolderThatCannotBeListedGoesBackToTheTopWithMessage1) {
     dlg.user_select(id::DIRECTORIES, here);
     dlg.user_select(id::DIRECTORIES, "data");
     fs::remove_all(wd.at("data/sub2"));  // gone after it was listed
-    script("expect 1\n");
+    script(ev::expect(1));
     dlg.user_select(id::DIRECTORIES, "sub2");
     EXPECT_EQ(BROWSE.PATH, "");
     EXPECT_EQ(dlg.text(id::DIRECTORIES), BROWSE_TOP);
@@ -169,20 +171,23 @@ TEST_F(Browser, AtMost1000FilesAreListed) {
 
 TEST_F(Browser, BrowsersReturnTheChosenPath) {
     std::string path = "untouched";
-    script("select 1041 " + here + "\nselect 1041 data\nselect 1048 " + BROWSE_ALL + "\nclick 1\n");
+    script(ev::select(id::DIRECTORIES, here) + ev::select(id::DIRECTORIES, "data") +
+           ev::select(id::ALL_FILES, BROWSE_ALL) + ev::click(id::OK));
     DODIALOG2(path);
     EXPECT_EQ(path, here + "/data/*.*");
 
     // OK with nothing chosen starts over at the top level.
-    script("select 1041 " + here + "\nclick 1\nselect 1041 " + here + "\nselect 1038 A.SAO\nclick 1\n");
+    script(ev::select(id::DIRECTORIES, here) + ev::click(id::OK) + ev::select(id::DIRECTORIES, here) +
+           ev::select(id::FILES, "A.SAO") + ev::click(id::OK));
     DODIALOG2(path);
     EXPECT_EQ(path, here + "/A.SAO");
 
-    script("select 1041 " + here + "\nselect 1041 linked\nselect 1038 D1.SAO\nclick 1\n");
+    script(ev::select(id::DIRECTORIES, here) + ev::select(id::DIRECTORIES, "linked") + ev::select(id::FILES, "D1.SAO") +
+           ev::click(id::OK));
     DODIALOG2P(path);
     EXPECT_EQ(path, here + "/linked/D1.SAO");
 
-    script("click 2\n");
+    script(ev::click(id::CANCEL));
     DODIALOG2P(path);
     EXPECT_EQ(path, "");
 }

@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/process.h"
+#include "support/events.h"
 #include "ui/command_line.h"
 #include "ui/resource.h"
 #include "work_dir.h"
@@ -26,6 +27,7 @@ using kolm::ui::Startup;
 using kolm::ui::start_headless;
 using kolm::ui::finish_headless;
 namespace res = kolm::ui::res;
+namespace ev = kolm::testing::ev;
 namespace fs = std::filesystem;
 
 Startup start(std::initializer_list<const char*> args) {
@@ -104,7 +106,7 @@ TEST_F(CommandLine, HelpListsTheOptions) {
 // The dialog options fill the specification dialog as a person would; the
 // script's events follow.
 TEST_F(CommandLine, DialogOptionsBecomeEventsBeforeTheScript) {
-    std::ofstream(dir_ / "events") << "click 2\n";
+    std::ofstream(dir_ / "events") << ev::click(res::spec::EXIT);
     const std::string events = (dir_ / "events").string();
     Startup s = start({"--format=other", "--program", "bin/conv x", "--input", "data/*.*", "--output", "NONE",
                        "--step", "10.0", "--accuracy", "0.01", "--script", events.c_str()});
@@ -140,7 +142,7 @@ TEST_F(CommandLine, DialogOptionsBecomeEventsBeforeTheScript) {
 // What the choice between window and headless run looks at.
 TEST_F(CommandLine, ModeAndWhatTheRunIsGiven) {
     const std::string plots = (dir_ / "plots").string();
-    std::ofstream(dir_ / "events") << "click 2\n";
+    std::ofstream(dir_ / "events") << ev::click(res::spec::EXIT);
     const std::string events = (dir_ / "events").string();
     struct Case {
         std::vector<const char*> args;
@@ -186,7 +188,7 @@ TEST_F(CommandLine, NoOptionsLeaveTheDialogsUnattended) {
 
 TEST_F(CommandLine, PlotFolderIsCreatedAndFailuresGiveStatusThree) {
     const std::string plots = (dir_ / "plots").string();
-    std::ofstream(dir_ / "events") << "click 1074\n";
+    std::ofstream(dir_ / "events") << "click 1074\n";  // no such control in the dialog
     const std::string events = (dir_ / "events").string();
     Startup s = start({"--plots", plots.c_str(), "--script", events.c_str()});
     ASSERT_TRUE(s.run);

@@ -7,12 +7,14 @@
 
 #include "platform/dialog.h"
 #include "platform/headless.h"
+#include "support/events.h"
 #include "ui/resource.h"
 
 namespace {
 
 using namespace kolm::platform;
 namespace res = kolm::ui::res;
+namespace ev = kolm::testing::ev;
 
 void script(std::string_view text) {
     headless::reset();
@@ -129,16 +131,9 @@ TEST(HeadlessBackend, ScriptRunningOutGivesTheUnattendedAnswer) {
 // 101 then 103 then 116, and 116 from inside an edit's callback: events go
 // to the innermost modal, and each modal ends with its own button.
 TEST(HeadlessBackend, NestedModalsTakeTheirOwnEvents) {
-    script(R"(# specification dialog
-text 1014 -
-click 1
-click 4
-select 1038 B.SAO
-click 1
-click 1
-text 1000 x.sao
-click 1
-)");
+    script(ev::text(res::spec::STEP, "-") + ev::click(res::instructions::OK) + ev::click(res::spec::BROWSE_INPUT) +
+           ev::select(res::browse::FILES, "B.SAO") + ev::click(res::instructions::OK) + ev::click(res::browse::OK) +
+           ev::text(res::spec::INPUT, "x.sao") + ev::click(res::spec::OK));
     std::vector<std::string> trail;
     Dialog spec;
     ASSERT_TRUE(res::load_dialog(spec, res::DLG_SPECIFICATIONS));

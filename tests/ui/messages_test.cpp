@@ -6,11 +6,16 @@
 
 #include "blocks/run_state.h"
 #include "platform/headless.h"
+#include "support/events.h"
 #include "ui/messages.h"
+#include "ui/resource.h"
 
 namespace {
 
 using namespace kolm::ui;
+namespace ev = kolm::testing::ev;
+namespace instructions = res::instructions;
+namespace warning = res::warning;
 namespace headless = kolm::platform::headless;
 
 void script(std::string_view text) {
@@ -67,7 +72,8 @@ TEST(Messages, UnknownCodeShowsThePreviousMessage) {
     kolm::reset_run_state();
     script("");
     EXPECT_EQ(show(24), "MESSAGE 24: \n") << "the message line alone: its OK needs no words";
-    script("expect 5\nclick 1\nexpect 5\nclick 1\nexpect 24\nclick 1\n");
+    script(ev::expect(5) + ev::click(instructions::OK) + ev::expect(5) + ev::click(instructions::OK) + ev::expect(24) +
+           ev::click(instructions::OK));
     const std::string five = "MESSAGE 5: " + std::string(message_text(5)) + "\n";
     EXPECT_EQ(show(5), five);
     EXPECT_EQ(show(5), five);
@@ -78,24 +84,26 @@ TEST(Messages, UnknownCodeShowsThePreviousMessage) {
 
 TEST(OverwriteWarning, OnlyTheNameCanChangeAndNobodyAnsweringKeepsTheFile) {
     struct Case {
-        const char* events;
+        std::string events;
         bool overwrite;  // --overwrite given
         const char* outname;
         bool answered;
         const char* newname;
     };
     const Case cases[] = {
-        {"click 1", false, "/out/A.SAO.421", true, "/out/A.SAO.421"},  // kept: the file is overwritten
-        {"text 1000 /x/B.TXT\nclick 1", false, "/out/A.SAO.421", true, "/out/B.TXT"},
-        {"type 1000 b\nclick 1", false, "rel/dir/A.SAO", true, "rel/dir/b"},
-        {"text 1000  C.SAO \nclick 1", false, "A.SAO", true, "C.SAO"},
-        {"text 1000 \"\"\nclick 1\ntext 1000 D.SAO\nclick 1", false, "/out/A.SAO", true, "/out/D.SAO"},  // asked again
+        {ev::click(warning::OK), false, "/out/A.SAO.421", true, "/out/A.SAO.421"},  // kept: the file is overwritten
+        {ev::text(warning::NAME, "/x/B.TXT") + ev::click(warning::OK), false, "/out/A.SAO.421", true, "/out/B.TXT"},
+        {ev::type(warning::NAME, "b") + ev::click(warning::OK), false, "rel/dir/A.SAO", true, "rel/dir/b"},
+        {ev::text(warning::NAME, " C.SAO ") + ev::click(warning::OK), false, "A.SAO", true, "C.SAO"},
+        {ev::text(warning::NAME, "") + ev::click(warning::OK) + ev::text(warning::NAME, "D.SAO") +
+             ev::click(warning::OK),
+         false, "/out/A.SAO", true, "/out/D.SAO"},  // asked again
         // Nobody answers: the existing file stays, unless --overwrite said so.
-        {"text 1000 \"\"\nclick 1", false, "/out/A.SAO", false, "unchanged"},
+        {ev::text(warning::NAME, "") + ev::click(warning::OK), false, "/out/A.SAO", false, "unchanged"},
         {"", false, "/out/A.SAO   ", false, "unchanged"},
-        {"text 1000 B.SAO", false, "/out/A.SAO", false, "unchanged"},
+        {ev::text(warning::NAME, "B.SAO"), false, "/out/A.SAO", false, "unchanged"},
         {"", true, "/out/A.SAO   ", true, "/out/A.SAO"},
-        {"text 1000 B.SAO\nclick 1", true, "/out/A.SAO", true, "/out/B.SAO"},
+        {ev::text(warning::NAME, "B.SAO") + ev::click(warning::OK), true, "/out/A.SAO", true, "/out/B.SAO"},
     };
     for (const Case& c : cases) {
         script(c.events);

@@ -10,15 +10,21 @@
 #include "blocks/run_state.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "support/work_dir.h"
+#include "support/events.h"
 #include "ui/cover.h"
 #include "ui/plot_frame.h"
+#include "ui/resource.h"
+#include "work_dir.h"
 
 namespace kolm::ui {
 namespace {
 
 using kolm::testing::script;
 using kolm::testing::TempDir;
+namespace ev = kolm::testing::ev;
+namespace browse = res::browse;
+namespace instructions = res::instructions;
+namespace spec = res::spec;
 
 class SpecDialogTest : public ::testing::Test {
 protected:
@@ -48,12 +54,12 @@ protected:
 };
 
 TEST_F(SpecDialogTest, OkWithNothingGivesMessage2AndExitLeavesTheInputBlank) {
-    EXPECT_FALSE(run("click 1\nexpect 2\n"));
+    EXPECT_FALSE(run(ev::click(spec::OK) + ev::expect(2)));
     EXPECT_EQ(INNAME, "");
 }
 
 TEST_F(SpecDialogTest, AcceptsAnSaoFileWithDefaults) {
-    ASSERT_TRUE(run("text 1000 A.SAO\nclick 1\n"));
+    ASSERT_TRUE(run(ev::text(spec::INPUT, "A.SAO") + ev::click(spec::OK)));
     EXPECT_EQ(CONV, 'Y');
     EXPECT_EQ(ISTD, 1);
     EXPECT_EQ(INNAME, "A.SAO");
@@ -65,7 +71,8 @@ TEST_F(SpecDialogTest, AcceptsAnSaoFileWithDefaults) {
 TEST_F(SpecDialogTest, PathsKeepInnerBlanksAndCase) {
     wd.write("my dir/B.SAO", "record\n");
     wd.write("Out Dir/.keep", "");
-    ASSERT_TRUE(run("text 1000 \"  my dir/B.SAO  \"\ntext 1022 \" Out Dir/Res.sao \"\nclick 1\n"));
+    ASSERT_TRUE(run(ev::text(spec::INPUT, "  my dir/B.SAO  ") + ev::text(spec::OUTPUT, " Out Dir/Res.sao ") +
+                    ev::click(spec::OK)));
     EXPECT_EQ(INNAME, "my dir/B.SAO");
     EXPECT_EQ(OUTNAME, "Out Dir/Res.sao");
 }
@@ -73,46 +80,56 @@ TEST_F(SpecDialogTest, PathsKeepInnerBlanksAndCase) {
 TEST_F(SpecDialogTest, BrowseButtonsFillTheirBoxes) {
     // The working folder is one of the browsers' roots.
     const std::string here = std::filesystem::current_path().string();
-    ASSERT_TRUE(run("click 4\nselect 1041 " + here + "\nselect 1038 A.SAO\nclick 1\nclick 1\n"));
+    ASSERT_TRUE(run(ev::click(spec::BROWSE_INPUT) + ev::select(browse::DIRECTORIES, here) +
+                    ev::select(browse::FILES, "A.SAO") + ev::click(browse::OK) + ev::click(spec::OK)));
     EXPECT_EQ(INNAME, here + "/A.SAO");
     EXPECT_EQ(OUTNAME, here + "/A.SAO.421");
 
     // All files of a folder: a wildcard input, with its file list.
-    ASSERT_TRUE(run("click 4\nselect 1041 " + here + "\nselect 1048 *.* (ALL FILES LISTED BELOW)\nclick 1\n"
-                    "text 1022 NONE\nclick 1\n"));
+    ASSERT_TRUE(run(ev::click(spec::BROWSE_INPUT) + ev::select(browse::DIRECTORIES, here) +
+                    ev::select(browse::ALL_FILES, "*.* (ALL FILES LISTED BELOW)") + ev::click(browse::OK) +
+                    ev::text(spec::OUTPUT, "NONE") + ev::click(spec::OK)));
     EXPECT_EQ(INNAME, here + "/*.*");
     EXPECT_EQ(wd.read(FILELST.name), "A.DAT\nA.SAO\n");
 
     // The program browser; a cancelled browser changes nothing.
     wd.write("conv.sh", "#!/bin/sh\n");
-    ASSERT_TRUE(run("check 1010 1\nclick 5\nselect 1041 " + here + "\nselect 1038 conv.sh\nclick 1\n"
-                    "click 4\nclick 2\ntext 1000 A.DAT\nclick 1\n"));
+    ASSERT_TRUE(run(ev::check(spec::OTHERS, true) + ev::click(spec::BROWSE_PROGRAM) +
+                    ev::select(browse::DIRECTORIES, here) + ev::select(browse::FILES, "conv.sh") +
+                    ev::click(browse::OK) + ev::click(spec::BROWSE_INPUT) + ev::click(browse::CANCEL) +
+                    ev::text(spec::INPUT, "A.DAT") + ev::click(spec::OK)));
     EXPECT_EQ(PROG, here + "/conv.sh");
     EXPECT_EQ(INNAME, "A.DAT");
     EXPECT_EQ(OUTNAME, "NONE");
 }
 
 TEST_F(SpecDialogTest, EmptiedOutputBoxShowsNone) {
-    ASSERT_TRUE(run("text 1022 out.SAO\ntext 1022 \"\"\ntext 1000 A.SAO\nclick 1\n"));
+    ASSERT_TRUE(run(ev::text(spec::OUTPUT, "out.SAO") + ev::text(spec::OUTPUT, "") + ev::text(spec::INPUT, "A.SAO") +
+                    ev::click(spec::OK)));
     EXPECT_EQ(OUTNAME, "NONE");
 }
 
 TEST_F(SpecDialogTest, NoneInAnyCaseMeansNoOutput) {
-    ASSERT_TRUE(run("text 1022 none\ntext 1000 A.SAO\nclick 1\n"));
+    ASSERT_TRUE(run(ev::text(spec::OUTPUT, "none") + ev::text(spec::INPUT, "A.SAO") + ev::click(spec::OK)));
     EXPECT_EQ(OUTNAME, "NONE");
     EXPECT_FALSE(wd.exists("none"));
 }
 
 TEST_F(SpecDialogTest, NumberBoxesAreCheckedAtEveryKeystroke) {
-    // Each message is answered with its OK button (id 1 of the message dialog).
-    ASSERT_TRUE(run("type 1014 -\nexpect 0\nclick 1\ntype 1014 10.5\ntype 1015 0.01\ntype 1015 1.2.\nexpect 0\n"
-                    "click 1\ntype 1015 0.05\ntype 1014 1E\nexpect 0\nclick 1\ntext 1000 A.SAO\nclick 1\n"));
+    // Each message is answered with its OK button.
+    ASSERT_TRUE(run(ev::type(spec::STEP, "-") + ev::expect(0) + ev::click(instructions::OK) +
+                    ev::type(spec::STEP, "10.5") + ev::type(spec::ACCURACY, "0.01") + ev::type(spec::ACCURACY, "1.2.") +
+                    ev::expect(0) + ev::click(instructions::OK) + ev::type(spec::ACCURACY, "0.05") +
+                    ev::type(spec::STEP, "1E") + ev::expect(0) + ev::click(instructions::OK) +
+                    ev::text(spec::INPUT, "A.SAO") + ev::click(spec::OK)));
     EXPECT_EQ(HSTEP, 0.0f) << "reset to 0.0 by the last bad keystroke";
     EXPECT_FLOAT_EQ(ERRMAX, 0.05f);
-    ASSERT_TRUE(run("type 1014 10.5\ntype 1015 \" .01\"\ntext 1000 A.SAO\nclick 1\n"));
+    ASSERT_TRUE(run(ev::type(spec::STEP, "10.5") + ev::type(spec::ACCURACY, " .01") + ev::text(spec::INPUT, "A.SAO") +
+                    ev::click(spec::OK)));
     EXPECT_FLOAT_EQ(HSTEP, 10.5f);
     EXPECT_FLOAT_EQ(ERRMAX, 0.01f);
-    ASSERT_TRUE(run("text 1014 \"\"\ntext 1015 .\ntext 1000 A.SAO\nclick 1\n"));
+    ASSERT_TRUE(run(ev::text(spec::STEP, "") + ev::text(spec::ACCURACY, ".") + ev::text(spec::INPUT, "A.SAO") +
+                    ev::click(spec::OK)));
     EXPECT_EQ(HSTEP, 0.0f) << "a blank box reads as 0";
     EXPECT_EQ(ERRMAX, 0.0f) << "a lone point reads as 0";
 }
@@ -120,26 +137,29 @@ TEST_F(SpecDialogTest, NumberBoxesAreCheckedAtEveryKeystroke) {
 TEST_F(SpecDialogTest, FormatBoxesAreExclusive) {
     wd.write("conv.sh", "#!/bin/sh\n");
     // Clicking the ticked SAO box ticks STANDARD: a .SAO input then mismatches.
-    EXPECT_FALSE(run("click 1071\ntext 1000 A.SAO\nclick 1\nexpect 19\n"));
+    EXPECT_FALSE(run(ev::click(spec::SAO) + ev::text(spec::INPUT, "A.SAO") + ev::click(spec::OK) + ev::expect(19)));
     // ANY OF OTHERS unticked again gives SAO back.
-    ASSERT_TRUE(run("check 1010 1\ncheck 1010 0\ntext 1000 A.SAO\nclick 1\n"));
+    ASSERT_TRUE(run(ev::check(spec::OTHERS, true) + ev::check(spec::OTHERS, false) + ev::text(spec::INPUT, "A.SAO") +
+                    ev::click(spec::OK)));
     EXPECT_EQ(CONV, 'Y');
     EXPECT_EQ(ISTD, 1);
-    ASSERT_TRUE(run("check 1007 1\ntext 1000 A.DAT\nclick 1\n"));
+    ASSERT_TRUE(run(ev::check(spec::STANDARD, true) + ev::text(spec::INPUT, "A.DAT") + ev::click(spec::OK)));
     EXPECT_EQ(CONV, 'N');
     EXPECT_EQ(ISTD, 1);
-    ASSERT_TRUE(run("check 1010 1\ntext 1001 conv.sh\ntext 1000 A.DAT\nclick 1\n"));
+    ASSERT_TRUE(run(ev::check(spec::OTHERS, true) + ev::text(spec::PROGRAM, "conv.sh") +
+                    ev::text(spec::INPUT, "A.DAT") + ev::click(spec::OK)));
     EXPECT_EQ(CONV, 'N');
     EXPECT_EQ(ISTD, 0);
     EXPECT_EQ(PROG, "conv.sh");
     // Ticking another box blanks and disables the program box.
-    ASSERT_TRUE(run("check 1010 1\ntext 1001 conv.sh\ncheck 1007 1\ntext 1000 A.DAT\nclick 1\n"));
+    ASSERT_TRUE(run(ev::check(spec::OTHERS, true) + ev::text(spec::PROGRAM, "conv.sh") +
+                    ev::check(spec::STANDARD, true) + ev::text(spec::INPUT, "A.DAT") + ev::click(spec::OK)));
     EXPECT_EQ(ISTD, 1);
 }
 
 struct MessageCase {
     const char* name;
-    const char* events;
+    std::string events;
     int code;
 };
 
@@ -147,31 +167,39 @@ TEST_F(SpecDialogTest, EveryCheckShowsItsMessageAndTheDialogComesBack) {
     wd.write("X.arp", "record\n");
     wd.write("data/A.SAO", "record\n");
     const MessageCase cases[] = {
-        {"no program", "check 1010 1\ntext 1000 A.DAT\nclick 1\n", 16},
-        {"program missing", "check 1010 1\ntext 1001 /no/such/prog\ntext 1000 A.DAT\nclick 1\n", 17},
-        {"extension 421", "text 1000 X.421\nclick 1\n", 18},
-        {"extension ARP", "text 1000 data/X.ARP\nclick 1\n", 18},
-        {"STANDARD with .SAO", "check 1007 1\ntext 1000 A.SAO\nclick 1\n", 19},
-        {"single file missing", "text 1000 NOFILE.DAT\nclick 1\n", 5},
-        {"other wildcard forms are single names", "text 1000 data/A*.SAO\nclick 1\n", 5},
-        {"no file matches", "text 1000 data/*.XYZ\nclick 1\n", 5},
-        {"directory missing", "text 1000 nodir/*.*\nclick 1\n", 5},
-        {"output directory missing", "text 1000 A.SAO\ntext 1022 nodir/out.SAO\nclick 1\n", 21},
-        {"output is the input", "text 1000 A.SAO\ntext 1022 ./A.SAO\nclick 1\n", 8},
-        {"wildcard outputs are the inputs", "text 1000 data/*.*\ntext 1022 data/X\nclick 1\n", 8},
+        {"no program", ev::check(spec::OTHERS, true) + ev::text(spec::INPUT, "A.DAT") + ev::click(spec::OK), 16},
+        {"program missing",
+         ev::check(spec::OTHERS, true) + ev::text(spec::PROGRAM, "/no/such/prog") + ev::text(spec::INPUT, "A.DAT") +
+             ev::click(spec::OK),
+         17},
+        {"extension 421", ev::text(spec::INPUT, "X.421") + ev::click(spec::OK), 18},
+        {"extension ARP", ev::text(spec::INPUT, "data/X.ARP") + ev::click(spec::OK), 18},
+        {"STANDARD with .SAO", ev::check(spec::STANDARD, true) + ev::text(spec::INPUT, "A.SAO") + ev::click(spec::OK),
+         19},
+        {"single file missing", ev::text(spec::INPUT, "NOFILE.DAT") + ev::click(spec::OK), 5},
+        {"other wildcard forms are single names", ev::text(spec::INPUT, "data/A*.SAO") + ev::click(spec::OK), 5},
+        {"no file matches", ev::text(spec::INPUT, "data/*.XYZ") + ev::click(spec::OK), 5},
+        {"directory missing", ev::text(spec::INPUT, "nodir/*.*") + ev::click(spec::OK), 5},
+        {"output directory missing",
+         ev::text(spec::INPUT, "A.SAO") + ev::text(spec::OUTPUT, "nodir/out.SAO") + ev::click(spec::OK), 21},
+        {"output is the input",
+         ev::text(spec::INPUT, "A.SAO") + ev::text(spec::OUTPUT, "./A.SAO") + ev::click(spec::OK), 8},
+        {"wildcard outputs are the inputs",
+         ev::text(spec::INPUT, "data/*.*") + ev::text(spec::OUTPUT, "data/X") + ev::click(spec::OK), 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(run(std::string(c.events) + "expect " + std::to_string(c.code) + "\n"));
+        EXPECT_FALSE(run(c.events + ev::expect(c.code)));
         EXPECT_EQ(platform::headless::failures(), 0);
     }
     // Exact case: X.arp passes the extension check.
-    ASSERT_TRUE(run("text 1000 X.arp\nclick 1\n"));
+    ASSERT_TRUE(run(ev::text(spec::INPUT, "X.arp") + ev::click(spec::OK)));
 }
 
 TEST_F(SpecDialogTest, EntriesAreKeptAfterAMessage) {
-    ASSERT_TRUE(run("type 1014 123.5\ntype 1015 0.25\ntext 1000 A.SAO\ntext 1022 nodir/x\nclick 1\nexpect 21\n"
-                    "click 1\ntext 1022 NONE\nclick 1\n"));
+    ASSERT_TRUE(run(ev::type(spec::STEP, "123.5") + ev::type(spec::ACCURACY, "0.25") + ev::text(spec::INPUT, "A.SAO") +
+                    ev::text(spec::OUTPUT, "nodir/x") + ev::click(spec::OK) + ev::expect(21) +
+                    ev::click(instructions::OK) + ev::text(spec::OUTPUT, "NONE") + ev::click(spec::OK)));
     EXPECT_FLOAT_EQ(HSTEP, 123.5f) << "shown in a wider field and read back";
     EXPECT_FLOAT_EQ(ERRMAX, 0.25f);
     EXPECT_EQ(INNAME, "A.SAO");
@@ -193,7 +221,7 @@ TEST(NumberBoxText, FourColumnsOrWider) {
 
 TEST_F(SpecDialogTest, OutputProbeLeavesAUsersFileAlone) {
     wd.write("outdir/KOLM_TEST", "keep me\n");
-    ASSERT_TRUE(run("text 1000 A.SAO\ntext 1022 outdir/out.SAO\nclick 1\n"));
+    ASSERT_TRUE(run(ev::text(spec::INPUT, "A.SAO") + ev::text(spec::OUTPUT, "outdir/out.SAO") + ev::click(spec::OK)));
     EXPECT_EQ(wd.read("outdir/KOLM_TEST"), "keep me\n");
     int n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(wd.path() / "outdir")) ++n;
@@ -227,18 +255,18 @@ TEST_F(SpecDialogTest, WildcardInputWritesTheFileList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
-        ASSERT_TRUE(run(std::string("text 1000 ") + c.pattern + "\nclick 1\n"));
+        ASSERT_TRUE(run(ev::text(spec::INPUT, c.pattern) + ev::click(spec::OK)));
         EXPECT_EQ(INNAME, c.pattern);
         EXPECT_EQ(wd.read(FILELST.name), c.list);
     }
     // A search that finds nothing removes the list.
     const std::string last = FILELST.name;
-    EXPECT_FALSE(run("text 1000 data/*.XYZ\nclick 1\nexpect 5\n"));
+    EXPECT_FALSE(run(ev::text(spec::INPUT, "data/*.XYZ") + ev::click(spec::OK) + ev::expect(5)));
     EXPECT_TRUE(FILELST.name.empty());
     EXPECT_FALSE(wd.exists(last));
     // The list never names itself, nor the list of another run here.
     wd.write("FILELIST.TMP.4711-abcdef", "A.SAO\n");
-    ASSERT_TRUE(run("text 1000 *.*\nclick 1\n"));
+    ASSERT_TRUE(run(ev::text(spec::INPUT, "*.*") + ev::click(spec::OK)));
     EXPECT_EQ(wd.read(FILELST.name), "A.DAT\nA.SAO\n");
 }
 
@@ -274,18 +302,19 @@ TEST_F(SpecDialogTest, FileListIsTheRunsOwnAndKeepsEveryName) {
     wd.write("data/back\\n", "record\n");
     wd.write("victim", "keep me\n");
     std::filesystem::create_symlink("victim", wd.path() / "FILELIST.TMP");
-    ASSERT_TRUE(run("text 1000 data/*.*\nclick 1\n"));
+    ASSERT_TRUE(run(ev::text(spec::INPUT, "data/*.*") + ev::click(spec::OK)));
     const std::string first = FILELST.name;
     EXPECT_EQ(first.rfind("FILELIST.TMP.", 0), 0u) << first;
     EXPECT_EQ(wd.read("victim"), "keep me\n");
     EXPECT_TRUE(std::filesystem::is_symlink(wd.path() / "FILELIST.TMP"));
     EXPECT_EQ(wd.read(first), "A.SAO\nB C  \nD\\nE.SAO\nback\\\\n\n");
 
-    ASSERT_TRUE(run("text 1000 data/*.SAO\nclick 1\n"));
+    ASSERT_TRUE(run(ev::text(spec::INPUT, "data/*.SAO") + ev::click(spec::OK)));
     EXPECT_NE(FILELST.name, first);
     EXPECT_FALSE(wd.exists(first)) << "the earlier list of the run is removed";
     const std::string second = FILELST.name;
-    EXPECT_FALSE(run("text 1000 data/*.*\ntext 1022 missing/X.421\nclick 1\nexpect 21\n"));
+    EXPECT_FALSE(run(ev::text(spec::INPUT, "data/*.*") + ev::text(spec::OUTPUT, "missing/X.421") + ev::click(spec::OK) +
+                     ev::expect(21)));
     EXPECT_TRUE(FILELST.name.empty());
     EXPECT_FALSE(wd.exists(second));
     int lists = 0;
@@ -303,7 +332,7 @@ TEST_F(SpecDialogTest, FileListIsTheRunsOwnAndKeepsEveryName) {
 
 TEST_F(SpecDialogTest, CoverShowsTitleAndVersion) {
     GRAPHMODE();
-    script("text 1000 A.SAO\nclick 1\n");
+    script(ev::text(spec::INPUT, "A.SAO") + ev::click(spec::OK));
     COVER("VS.04.30", CONV, PROG, ISTD, INNAME, OUTNAME, HSTEP, ERRMAX);
     EXPECT_EQ(INNAME, "A.SAO");
     const platform::gfx::Page& page = platform::gfx::page();
