@@ -27,7 +27,7 @@
 #include "sao/sao_record.h"
 #include "support/kolm_process.h"
 #include "support/run_fixture.h"
-#include "support/work_dir.h"
+#include "work_dir.h"
 
 namespace kolm {
 namespace {
