@@ -4,6 +4,7 @@
 #include "blocks/numeric.h"
 #include "blocks/run_state.h"
 #include "notation/rows.h"
+#include "platform/text_units.h"
 #include "sao/sao_record.h"
 
 namespace kolm {
@@ -65,10 +66,12 @@ void READSAO(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUND, int16_
 void read_sao(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUND, int16_t& IERR, SaoEngine engine) {
     IERR = 1;
     SaoReadState& why = SAOREAD;
-    why = SaoReadState{SaoFault::end, 0, 0, 0};
+    why = SaoReadState{SaoFault::end, 0, 0, 0, 0};
 
-    // The index; a line that does not read drops the line after it as text.
+    // The index, after any blank lines; a line that does not read drops the
+    // line after it as text.
     for (;;) {
+        why.blanks += int32_t(platform::skip_blank_lines(unit));
         IoStat st = read_index(engine, unit, rec);
         if (st == IoStat::ok) break;
         if (st == IoStat::end) {
@@ -151,18 +154,18 @@ void read_sao(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUND, int16
         }
         if (!over_seen && over) over_seen = g;
         if (st == IoStat::end) {
-            why = {SaoFault::truncated, g, 0, why.skipped};
+            why = {SaoFault::truncated, g, 0, why.skipped, why.blanks};
             IEND = 1;
             return;
         }
         if (st != IoStat::ok) {
-            why = {SaoFault::unreadable, g, 0, why.skipped};
+            why = {SaoFault::unreadable, g, 0, why.skipped, why.blanks};
             IERR = 1;
             return;
         }
     }
     if (over) {
-        why = {SaoFault::over_capacity, over_seen, 0, why.skipped};
+        why = {SaoFault::over_capacity, over_seen, 0, why.skipped, why.blanks};
         IERR = 1;
         return;
     }

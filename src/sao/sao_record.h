@@ -168,8 +168,9 @@ const fmt::Format& sao_index_format();
 //         the record is rejected or a group fails to read.
 //   IERR  1 when the record is rejected or a group fails, 0 otherwise.
 //   FOUND set to 1 after every complete record, never cleared.
-// An index line that does not read is dropped together with the line after
-// it (taken as group-2 line 1) and the index is tried again on the next line.
+// Lines of blanks in front of the index are passed over. An index line that
+// does not read is dropped together with the line after it (taken as
+// group-2 line 1) and the index is tried again on the next line.
 // A record whose entry 1 lies outside 1..16 or whose version code is
 // negative is rejected right after its index. A group count above the
 // reader's capacity: the group's lines are still read, at most the capacity
@@ -200,7 +201,8 @@ bool sao_unwritable_item(const SaoRecord& rec, SaoItem& bad);
 // How the last READSAO call ended, for the run's messages: `fault` is what
 // stopped it (none after a complete record), `group` the group it stopped
 // in, `value` the rejected index entry or version code, `skipped` the lines
-// dropped by index retries before it.
+// dropped by index retries before it, `blanks` the blank lines passed over
+// in front of its index.
 enum class SaoFault : uint8_t {
     none,
     end,             // the file ended at or before the index
@@ -212,7 +214,7 @@ enum class SaoFault : uint8_t {
 };
 struct SaoReadState {
     SaoFault fault;
-    int32_t group, value, skipped;
+    int32_t group, value, skipped, blanks;
 };
 extern SaoReadState SAOREAD;
 
