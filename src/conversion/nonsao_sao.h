@@ -29,7 +29,7 @@ inline constexpr std::string_view CONV_BAD_PROGRAM = "BAD PROGRAM FOR CONVERSION
 struct ConversionWork {
     StdRecord REC;              // the STANDARD record being converted
     SaoRecord OUT;              // the SAO record written for it
-    FArray<int32_t, 60> G3;     // time-stamp digits of group 3
+    FArray<int32_t, STD_STAMP> G3;  // time-stamp digits of group 3
 };
 extern ConversionWork NSAOWK;
 
