@@ -249,9 +249,8 @@ enum class FileEnd { end_of_file, end_of_input, next_record };
 
 // The end of the file met by the reader: clean, after lines that are no
 // record, or inside a record cut short.
-FileEnd at_end(int64_t consumed) {
+FileEnd at_end(int64_t consumed, const SaoReadState& why) {
     RunDriverState& s = RUN;
-    const SaoReadState& why = SAOREAD;
     // Blank lines at the end read as the start of an index of zeros.
     const bool cut = why.fault == SaoFault::truncated || (consumed > why.skipped && !blank_index(RECORD));
     if (!cut && consumed > why.skipped) s.NBLANK += int32_t(consumed - why.skipped);
@@ -279,14 +278,13 @@ FileEnd one_record() {
     reset_traces();
     const int64_t before = platform::lines_read(s.INUNIT);
     const uint64_t long_before = platform::long_lines(s.INUNIT);
-    READSAO(s.IEND, s.INUNIT, RECORD, s.FOUND, SCLCHR.IERR);
-    const SaoReadState& why = SAOREAD;
+    const SaoReadState why = READSAO(s.IEND, s.INUNIT, RECORD, s.FOUND, SCLCHR.IERR);
     // The blank lines the reader passed over in front of the index.
     s.NBLANK += why.blanks;
     const int64_t consumed = platform::lines_read(s.INUNIT) - before - why.blanks;
     const bool long_line = platform::long_lines(s.INUNIT) != long_before;
     if (why.fault == SaoFault::end || why.fault == SaoFault::truncated) {
-        const FileEnd end = at_end(consumed);
+        const FileEnd end = at_end(consumed, why);
         // The reader's own end of a file without a complete record.
         return s.FOUND == 0 ? FileEnd::end_of_file : end;
     }

@@ -381,12 +381,14 @@ TEST_F(SaoIo, EachCallSaysHowItEnded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         open_text(c.text);
-        read(*rec_);
-        EXPECT_EQ(SAOREAD.fault, c.fault);
-        EXPECT_EQ(SAOREAD.group, c.group);
-        EXPECT_EQ(SAOREAD.value, c.value);
-        EXPECT_EQ(SAOREAD.skipped, c.skipped);
-        EXPECT_EQ(SAOREAD.blanks, c.blanks);
+        int32_t iend = 0;
+        int16_t found = 0, ierr = 0;
+        const SaoReadState why = READSAO(iend, IN, *rec_, found, ierr);
+        EXPECT_EQ(why.fault, c.fault);
+        EXPECT_EQ(why.group, c.group);
+        EXPECT_EQ(why.value, c.value);
+        EXPECT_EQ(why.skipped, c.skipped);
+        EXPECT_EQ(why.blanks, c.blanks);
         platform::close_unit(IN);
     }
 }
