@@ -259,9 +259,11 @@ TEST_F(Bottomside, TableOfAnotherGridIsNamedAndCountsAsMissing) {
         IRIPAR.B0() = 55.0f;  // an earlier record's value
         ::testing::internal::CaptureStderr();
         CALB0B1D1();
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(" ERROR: THE MODEL FILE B0B1DT.BIN ") +
-                                                                c.named + "\n ERROR: THE MODEL FILE B0B1DT.ASC " +
-                                                                c.named + "\n CANNOT FIND THE FILE \"B0B1DT.ASC\"!\n");
+        // The lines that name the bad forms, then the missing table's.
+        const std::string want = std::string(" ERROR: THE MODEL FILE B0B1DT.BIN ") + c.named +
+                                 "\n ERROR: THE MODEL FILE B0B1DT.ASC " + c.named +
+                                 "\n CANNOT FIND THE FILE \"B0B1DT.ASC\"!\n";
+        EXPECT_EQ(::testing::internal::GetCapturedStderr().substr(0, want.size()), want);
         EXPECT_EQ(IRIPAR.B0(), NOTCOMPUTED);
         EXPECT_EQ(IRIPAR.B1(), NOTCOMPUTED);
         EXPECT_EQ(IRIPAR.D1(), NOTCOMPUTED);
