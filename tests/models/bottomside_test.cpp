@@ -222,24 +222,53 @@ TEST_F(Bottomside, TabulatedIriProfile) {
 }
 
 TEST_F(Bottomside, TiesKeepTheFirstShapeAndShapesWithoutNormAreSkipped) {
-    // Three records: a zero shape, then the same shape under two B1 values.
+    // A table of zero shapes but for B1 = 2.00 and 3.50, which hold the same shape.
     double shape[5];
     b0b1_shape(2.5, shape);
-    std::string text = "1.5 0 0 0 0 0\n";
-    for (const char* b1 : {"7.25", "3.5"}) {
-        text += b1;
-        for (double v : shape) {
-            text += ' ';
-            text += std::to_string(v);
-        }
-        text += "\n";
+    TableRecords table(B0B1DT_GRID.RECORDS);
+    for (int k = 0; k < B0B1DT_GRID.RECORDS; ++k) {
+        TableRecord& rec = table[std::size_t(k)];
+        rec.V[0] = float(B0B1DT_GRID.FIRST + k * B0B1DT_GRID.STEP);
+        for (int j = 1; j <= 5; ++j) rec.V[j] = k == 100 || k == 250 ? float(shape[j - 1]) : 0.0f;
     }
-    std::remove("B0B1DT.BIN");
-    write_file("B0B1DT.ASC", text);
+    ASSERT_TRUE(write_table_files("", "B0B1DT", B0B1DT_FORMAT, table));
     set_profile(90.0, 2.5, 0.45, true);
     CALB0B1D1();
-    EXPECT_FLOAT_EQ(IRIPAR.B1(), 7.25f);
+    EXPECT_FLOAT_EQ(IRIPAR.B1(), 2.0f);
     EXPECT_NEAR(IRIPAR.B0(), 90.0f, 0.1f);
+}
+
+TEST_F(Bottomside, TableOfAnotherGridIsNamedAndCountsAsMissing) {
+    struct Case {
+        const char* why;
+        int32_t records;   // of the generated table
+        int32_t off_grid;  // record whose key becomes 1.05; -1 none
+        const char* named;
+    };
+    const Case cases[] = {
+        {"cut at a record", 500, -1, "HOLDS THE WRONG NUMBER OF RECORDS (500, NOT 501)"},
+        {"a key off its place", 501, 2, "HOLDS A KEY OFF THE TABLE'S GRID (RECORD 3: 1.05, NOT 1.02)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        reset_run_state();
+        TableRecords table = b0b1dt_records();
+        table.resize(std::size_t(c.records));
+        if (c.off_grid >= 0) table[std::size_t(c.off_grid)].V[0] = 1.05f;
+        ASSERT_TRUE(write_table_files("", "B0B1DT", B0B1DT_FORMAT, table));
+        set_profile(80.0, 2.5, 0.45, true);
+        IRIPAR.B0() = 55.0f;  // an earlier record's value
+        ::testing::internal::CaptureStderr();
+        CALB0B1D1();
+        // The lines that name the bad forms, then the missing table's.
+        const std::string want = std::string(" ERROR: THE MODEL FILE B0B1DT.BIN ") + c.named +
+                                 "\n ERROR: THE MODEL FILE B0B1DT.ASC " + c.named +
+                                 "\n CANNOT FIND THE FILE \"B0B1DT.ASC\"!\n";
+        EXPECT_EQ(::testing::internal::GetCapturedStderr().substr(0, want.size()), want);
+        EXPECT_EQ(IRIPAR.B0(), NOTCOMPUTED);
+        EXPECT_EQ(IRIPAR.B1(), NOTCOMPUTED);
+        EXPECT_EQ(IRIPAR.D1(), NOTCOMPUTED);
+    }
 }
 
 TEST_F(Bottomside, MissingOrEmptyTableLeavesTheSectionAlone) {
