@@ -221,13 +221,37 @@ NODE_KERNEL void sik_body(bool vector_logs) {
 // the plasma frequency squared, the denominator fn**2 sqrt(X) and the basis
 // values times the weight. The recomputed virtual heights cross the same
 // few sections (E, valley, F1) for one wave after another, so the terms of
-// the last ranges are kept, by the bit patterns of FSTART, FEND and FV with
-// the term count and the basis table they were formed with.
-struct CrossingNodes {
-    bool known = false;
+// the last ranges are kept.
+//
+// The key of kept terms is all they are formed from besides constants:
+// FSTART, FEND and FV, the term count NN and the first NN columns of the
+// basis table CV (the terms read CV(N, I), I <= N <= NN), each compared bit
+// for bit (so that -0 and +0 are told apart).
+struct CrossingKey {
     uint32_t fs = 0, fe = 0, fv = 0;
     int16_t nn = 0;
     FArray2<float, MAXTERMS, MAXTERMS> CV{};
+
+    // Bytes of CV in the key: its first nn columns.
+    static size_t cv_bytes(int nn) { return sizeof(float) * MAXTERMS * size_t(clamp_count(nn, MAXTERMS)); }
+    // Whether this is the key of the crossing up to FV of the current section.
+    bool is_current(float FV) const {
+        return fs == std::bit_cast<uint32_t>(TRCSEC.FSTART) && fe == std::bit_cast<uint32_t>(TRCSEC.FEND) &&
+               fv == std::bit_cast<uint32_t>(FV) && nn == TRCSEC.NN &&
+               std::memcmp(CV.v, TRCSEC.CV.v, cv_bytes(nn)) == 0;
+    }
+    // The key of the crossing up to FV of the current section.
+    void set_current(float FV) {
+        fs = std::bit_cast<uint32_t>(TRCSEC.FSTART);
+        fe = std::bit_cast<uint32_t>(TRCSEC.FEND);
+        fv = std::bit_cast<uint32_t>(FV);
+        nn = TRCSEC.NN;
+        std::memcpy(CV.v, TRCSEC.CV.v, cv_bytes(nn));
+    }
+};
+struct CrossingNodes {
+    bool known = false;
+    CrossingKey key;
     NodeArray FN2{}, DEN{};
     FArray<NodeArray, MAXTERMS> BW{};
 };
@@ -242,22 +266,12 @@ const RunStateReset crossings_reset([] { crossings = CrossingMemo{}; });
 NODE_KERNEL const CrossingNodes& crossing_nodes(bool vector_logs, float FV, float SQ, float LR) {
     const int NN = TRCSEC.NN;
     const float FEND = TRCSEC.FEND;
-    const uint32_t fs = std::bit_cast<uint32_t>(TRCSEC.FSTART), fe = std::bit_cast<uint32_t>(FEND),
-                   fv = std::bit_cast<uint32_t>(FV);
-    // Rows 1..NN of the basis table, the part the terms use.
-    const size_t cv_bytes = sizeof(float) * MAXTERMS * size_t(clamp_count(NN, MAXTERMS));
     for (const CrossingNodes& e : crossings.entry)
-        if (e.known && e.fs == fs && e.fe == fe && e.fv == fv && e.nn == NN &&
-            std::memcmp(e.CV.v, TRCSEC.CV.v, cv_bytes) == 0)
-            return e;
+        if (e.known && e.key.is_current(FV)) return e;
     CrossingNodes& e = crossings.entry[crossings.next];
     crossings.next = (crossings.next + 1) % CrossingMemo::SIZE;
     e.known = true;
-    e.fs = fs;
-    e.fe = fe;
-    e.fv = fv;
-    e.nn = int16_t(NN);
-    std::memcpy(e.CV.v, TRCSEC.CV.v, cv_bytes);
+    e.key.set_current(FV);
     NodeArray FN, X, SQX, B;
     NODE_LOOP for (int J = 0; J < NGAUSS; ++J) {
         const float u = GAUSSU.v[J];
