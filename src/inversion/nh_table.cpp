@@ -63,25 +63,29 @@ struct CurveHeight {
     }
 };
 
-// h[i] := height(f[i]), i = 0..2, one at a time.
+// h[i] := height(f[i]), i = 0..3, one at a time.
 void heights_one_at_a_time(const CurveHeight& height, const float* f, float* h) {
-    for (int i = 0; i < 3; ++i) h[i] = height(f[i]);
+    for (int i = 0; i < 4; ++i) h[i] = height(f[i]);
 }
 
-// The same floats, h[3] := height(f[3]) too, four per instruction: the operations of CurveHeight and
+// The logarithms of the lanes of `special` taken by the library (never on
+// the bracket of a section, whose ratios are positive and normal).
+[[gnu::cold, gnu::noinline]] __m128 library_logs(__m128 ratio, __m128 logs, int special) {
+    float r[4], l[4];
+    _mm_storeu_ps(r, ratio);
+    _mm_storeu_ps(l, logs);
+    for (int i = 0; i < 4; ++i)
+        if (special & (1 << i)) l[i] = std::log(r[i]);
+    return _mm_loadu_ps(l);
+}
+
+// The same floats four per instruction: the operations of CurveHeight and
 // section_curve in their order on each lane, with the vector logarithm.
 [[gnu::target("avx2,fma")]] void heights_vector(const CurveHeight& height, const float* f, float* h) {
     const __m128 ratio = _mm_loadu_ps(f) / height.FEND;
     int special;
     __m128 X = vector_log4(ratio, &special);
-    if (special) {
-        float r[4], l[4];
-        _mm_storeu_ps(r, ratio);
-        _mm_storeu_ps(l, X);
-        for (int i = 0; i < 4; ++i)
-            if (special & (1 << i)) l[i] = std::log(r[i]);
-        X = _mm_loadu_ps(l);
-    }
+    if (special) X = library_logs(ratio, X, special);
     X = X / height.LR;
     const float* A = height.A;
     const __m128 t = 2.0f * X - 1.0f;
@@ -101,41 +105,57 @@ void heights_one_at_a_time(const CurveHeight& height, const float* f, float* h) 
 // Bisection of a row's plasma frequency on the bracket (a, b): midpoints
 // fm = (a + b)/2 until done(h, a, b) for h = height(fm), with b := fm when
 // to_a(h) and a := fm otherwise; the last midpoint after at most `halvings`
-// (a when none). Each round takes two halvings: the midpoint and both
-// quarter points, one of which is the next midpoint, are evaluated
-// independently of each other before either is tested, so the curve
-// evaluations do not wait one on the other (and, with vector_heights, are
-// one vector evaluation). The midpoints, and so the result, are those of
-// one halving at a time.
+// (a when none). The midpoints, and so the result, are those of one halving
+// at a time: rounds only decide which heights are evaluated together.
+//
+// Each round evaluates four midpoints at once (one vector evaluation with
+// vector_heights): the next one and the three after it along the path that
+// the line through the heights at the bracket's ends predicts (ha at a, hb
+// at b: the heights evaluated there, or the caller's estimates). The round
+// then takes its halvings one at a time while each decision, made from the
+// evaluated height, is the one predicted: so far every midpoint of the path
+// is the actual next midpoint. A wrong prediction costs the rest of the
+// round, never a decision. The line is close to the curve once the bracket
+// is narrow, and most rounds take four halvings.
 template <class Done, class ToA>
-float bisect(float a, float b, int halvings, const CurveHeight& height, bool vector_heights, Done done, ToA to_a) {
+float bisect(float a, float b, float ha, float hb, int halvings, const CurveHeight& height, bool vector_heights,
+             Done done, ToA to_a) {
     float fm = a;
     for (int it = 0; it < halvings;) {
-        fm = 0.5f * (a + b);
-        const float qa = 0.5f * (a + fm), qb = 0.5f * (fm + b);
-        const float f4[4] = {fm, qa, qb, fm};
-        float h4[4];
+        // The predicted path: its midpoints and the decision predicted at each.
+        float path[4];
+        bool predicted[4];
+        float pa = a, pb = b;
+        for (int j = 0; j < 4; ++j) {
+            path[j] = 0.5f * (pa + pb);
+            const float w = b != a ? (path[j] - a) / (b - a) : 0.0f;
+            predicted[j] = to_a(ha + (hb - ha) * w);
+            if (predicted[j])
+                pb = path[j];
+            else
+                pa = path[j];
+        }
+        float heights[4];
         if (vector_heights)
-            heights_vector(height, f4, h4);
+            heights_vector(height, path, heights);
         else
-            heights_one_at_a_time(height, f4, h4);
-        const float h = h4[0], ha = h4[1], hb = h4[2];
-        ++it;
-        if (done(h, a, b)) break;
-        const bool lower = to_a(h);
-        if (lower)
-            b = fm;
-        else
-            a = fm;
-        if (it == halvings) break;
-        fm = lower ? qa : qb;
-        const float h2 = lower ? ha : hb;
-        ++it;
-        if (done(h2, a, b)) break;
-        if (to_a(h2))
-            b = fm;
-        else
-            a = fm;
+            heights_one_at_a_time(height, path, heights);
+        for (int j = 0; j < 4; ++j) {
+            // On the path, (a + b)/2 is path[j].
+            fm = path[j];
+            const float h = heights[j];
+            ++it;
+            if (done(h, a, b)) return fm;
+            const bool lower = to_a(h);
+            if (lower) {
+                b = fm;
+                hb = h;
+            } else {
+                a = fm;
+                ha = h;
+            }
+            if (it == halvings || lower != predicted[j]) break;
+        }
     }
     return fm;
 }
@@ -176,8 +196,10 @@ void TABLYR(bool vector_heights, float HSTEP, float FA, float FB, float HB, cons
             return;
         }
         // Upper end of the bracket := fm when H < h(fm), else the lower end.
+        // The heights at the ends for the first prediction: the last row's
+        // and the peak's.
         const float fm = bisect(
-            FN(NPTH), FB, MAX_HALVINGS, height, vector_heights,
+            FN(NPTH), FB, HT(NPTH), HB, MAX_HALVINGS, height, vector_heights,
             [H](float h, float lo, float hi) { return std::fabs(h - H) < 0.0001f || hi - lo <= 1.0e-5f; },
             [H](float h) { return H < h; });
         append(NPTH, FN, HT, fm, H);
@@ -215,9 +237,11 @@ void TABVAL(bool vector_heights, float HSTEP, float W, float D, float FA, float 
     for (; H < H1; H = grid.next()) {
         if (NPTH >= MAXNH) return;
         // From the last row's frequency (ef) toward the floor (ev): the ef
-        // end := fm when h(fm) <= H, else the ev end.
+        // end := fm when h(fm) <= H, else the ev end. The heights at the
+        // ends for the first prediction: the last row's (the peak's) and H1.
         const float fm = bisect(
-            NPTH > 0 ? FN(NPTH) : FB, fv, fv != FB ? MAX_HALVINGS : 0, height, vector_heights,
+            NPTH > 0 ? FN(NPTH) : FB, fv, NPTH > 0 ? HT(NPTH) : HB, H1, fv != FB ? MAX_HALVINGS : 0, height,
+            vector_heights,
             [H](float h, float ef, float ev) { return std::fabs(h - H) < 0.0001f || std::fabs(ef - ev) <= 1.0e-5f; },
             [H](float h) { return !(h <= H); });
         append(NPTH, FN, HT, fm, H);

@@ -27,8 +27,9 @@ constexpr uint32_t HARD_PROBES[] = {
         int special;
         _mm_storeu_ps(y + i, vector_log4(_mm_loadu_ps(x + i), &special));
         // Zero, subnormal, negative, infinite or NaN: the library's own answer.
-        for (int l = 0; l < 4; ++l)
-            if (special & (1 << l)) y[i + l] = std::log(x[i + l]);
+        if (special)
+            for (int l = 0; l < 4; ++l)
+                if (special & (1 << l)) y[i + l] = std::log(x[i + l]);
     }
 }
 
