@@ -22,15 +22,21 @@ constexpr uint32_t HARD_PROBES[] = {
     0x2cc6b31a, 0x0cc88552, 0x0fc00562, 0x18a3665d, 0x19a54a49, 0x3e7a91c8, 0x22f40c32, 0x22f6d580, 0x39ca897c,
     0x0fe1bc40, 0x15d38193, 0x179f7660, 0x1ce47bb2, 0x31831780, 0x359a7c95, 0x3f800000};
 
+// y[i] := std::log(x[i]) for the x[i], i < n, that are zero, subnormal,
+// negative, infinite or NaN: the library's own answer.
+[[gnu::cold, gnu::noinline]] void library_logs(const float* x, float* y, int n) {
+    for (int i = 0; i < n; ++i)
+        if (std::bit_cast<uint32_t>(x[i]) - 0x00800000u >= 0x7f000000u) y[i] = std::log(x[i]);
+}
+
 [[gnu::target("avx2,fma")]] void logs_avx2(const float* x, float* y, int n) {
+    int special = 0;
     for (int i = 0; i < n; i += 4) {
-        int special;
-        _mm_storeu_ps(y + i, vector_log4(_mm_loadu_ps(x + i), &special));
-        // Zero, subnormal, negative, infinite or NaN: the library's own answer.
-        if (special)
-            for (int l = 0; l < 4; ++l)
-                if (special & (1 << l)) y[i + l] = std::log(x[i + l]);
+        int lanes;
+        _mm_storeu_ps(y + i, vector_log4(_mm_loadu_ps(x + i), &lanes));
+        special |= lanes;
     }
+    if (special) library_logs(x, y, n);
 }
 
 // The probes above and 1024 floats spread over all positive normal floats.
