@@ -126,10 +126,10 @@ float bisect(float a, float b, float ha, float hb, int halvings, const CurveHeig
         float path[4];
         bool predicted[4];
         float pa = a, pb = b;
-        const float slope = b != a ? (hb - ha) / (b - a) : 0.0f;
         for (int j = 0; j < 4; ++j) {
             path[j] = 0.5f * (pa + pb);
-            predicted[j] = to_a(ha + slope * (path[j] - a));
+            const float w = b != a ? (path[j] - a) / (b - a) : 0.0f;
+            predicted[j] = to_a(ha + (hb - ha) * w);
             if (predicted[j])
                 pb = path[j];
             else
