@@ -27,8 +27,9 @@ void vector_logs4(const float* x, float* y);
 
 namespace vector_log_detail {
 
-// The logf of the C library (glibc 2.28 and later, the variant it selects
-// where the processor has FMA and AVX2): x = 2^k z with z in
+// The logf of the C library (glibc 2.28 and later, in the variant it
+// selects where the processor has FMA and AVX2; its variant without fused
+// multiply-adds gives the same floats): x = 2^k z with z in
 // [0x1.66p-1, 0x1.66p0), split into 16 subintervals by the leading bits of
 // z; log x = k ln2 + log c + log1p(z/c - 1), with 1/c and log c from the
 // table and log1p by a cubic, all in double with fused multiply-adds in

@@ -75,7 +75,9 @@ TEST(VectorLog, AllKindsOfFloat) {
 }
 
 // All 2^32 floats, about half a minute on one core: run by hand with
-// --gtest_also_run_disabled_tests --gtest_filter='*EveryFloat'.
+// --gtest_also_run_disabled_tests --gtest_filter='*EveryFloat'; with
+// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA in the environment the
+// library takes its variant without fused multiply-adds (the same floats).
 TEST(VectorLog, DISABLED_EveryFloat) {
     NEEDS_VECTOR_LOG();
     EXPECT_EQ(differing(0, 0xffffffffu, 1), 0);
