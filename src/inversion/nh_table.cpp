@@ -88,6 +88,11 @@ void heights_one_at_a_time(const CurveHeight& height, const float* f, float* h) 
     if (special) X = library_logs(ratio, X, special);
     X = X / height.LR;
     const float* A = height.A;
+    if (height.n <= 0) {
+        // A curve of no terms is its peak height.
+        _mm_storeu_ps(h, _mm_set1_ps(height.falling ? height.HB - 0.0f : height.HB + 0.0f));
+        return;
+    }
     const __m128 t = 2.0f * X - 1.0f;
     __m128 tm2 = _mm_set1_ps(1.0f), tm1 = t;
     __m128 sum = _mm_set1_ps(A[0]);
