@@ -3,8 +3,9 @@
 // operations on the bit masks of the classes. Four fields of eight columns
 // (the "(15F8.3)" and "(15E8.3E1)" rows of the SAO record) have their digits
 // turned into numbers in the vector registers; the integer rows "(40I3)"
-// and "(60I2)" are checked a whole line at a time. The fields that do not
-// have the usual shape are left to their field conversions.
+// and "(60I2)" are checked a whole line at a time. The masks are drawn as
+// pictures of a field's columns, as in notation/row_shapes.h, whose
+// routines take the fields left here (and the engine the rest).
 #pragma once
 
 #include <cstddef>
