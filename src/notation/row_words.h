@@ -84,6 +84,13 @@ inline __m128i eight_digit_numbers(__m128i a, __m128i b) {
     return _mm_madd_epi16(_mm_packs_epi32(qa, qb), _mm_set1_epi32((1 << 16) | 10000));
 }
 
+// Bit k set when field k has no column in bad (one bit per column).
+inline unsigned clear_fields(uint32_t bad) {
+    unsigned good = 0;
+    for (int k = 0; k < 4; ++k) good |= unsigned(((bad >> (8 * k)) & 0xff) == 0) << k;
+    return good;
+}
+
 // Bytes of one 64-bit lane, as a lane mask.
 inline __m128i lane_bytes(int from, int to) {
     uint64_t m = 0;
@@ -103,8 +110,7 @@ inline __m128i lane_bytes(int from, int to) {
     const uint32_t before_digit = c.dig >> 1;  // columns followed by a digit
     const uint32_t bad = (~c.point & POINT) | (~c.dig & DIGITS) | (~(c.dig | c.blank | c.minus) & LEAD) |
                          ((c.dig | c.minus) & ~before_digit & LEAD);
-    unsigned good = 0;
-    for (int k = 0; k < 4; ++k) good |= unsigned(((bad >> (8 * k)) & 0xff) == 0) << k;
+    const unsigned good = clear_fields(bad);
     if (!good) return 0;
     // The point taken out: columns 0 to 3 move one to the right.
     const __m128i left = lane_bytes(0, 4), right = lane_bytes(5, 8);
@@ -141,8 +147,7 @@ inline __m128i lane_bytes(int from, int to) {
                        SIGN = four_fields(PICTURE, '+'), EXP = four_fields(PICTURE, 'x');
     const uint32_t bad = (~(c.dig | c.blank | c.minus) & LEAD) | (~c.point & POINT) | (~c.dig & (DIGITS | EXP)) |
                          (~c.equal('E') & E) | (~sign & SIGN) | ((c.minus << 1) & ~small & EXP);
-    unsigned good = 0;
-    for (int k = 0; k < 4; ++k) good |= unsigned(((bad >> (8 * k)) & 0xff) == 0) << k;
+    const unsigned good = clear_fields(bad);
     if (!good) return 0;
     // The mantissa's digits (columns 0, 2, 3, 4) to columns 4 to 7.
     const __m128i first = lane_bytes(0, 1), rest = lane_bytes(2, 5);
