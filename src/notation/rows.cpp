@@ -188,6 +188,8 @@ IoStat real_fields(int32_t unit, const Row& r, T* dst, int32_t keep, int32_t n) 
     });
 }
 
+constexpr unsigned ALL_FOUR = 0b1111;  // a kernel's mask when it took every field of a group
+
 // Rows of eight-column fields four at a time: KERNEL(c, v) gives the mask
 // of the fields among four that it converted (notation/row_words.h), their
 // values in v; the others go through SHAPED, else the engine. Out of line,
@@ -199,7 +201,7 @@ IoStat word_fields(int32_t unit, const Row& r, float* dst, int32_t keep, int32_t
         for (int32_t j = 0; j < m; j += 4, i += 4, s += 32) {
             float v[4];
             const unsigned good = KERNEL(words::Columns(s), v);
-            if (good == 0xf && j + 4 <= m && i + 4 <= keep) {
+            if (good == ALL_FOUR && j + 4 <= m && i + 4 <= keep) {
                 std::memcpy(dst + i, v, sizeof v);
                 continue;
             }
@@ -219,7 +221,7 @@ IoStat word_fields(int32_t unit, const Row& r, float* dst, int32_t keep, int32_t
 // An E8.3E1 row holds the exponent form, rarely also the fixed one.
 inline unsigned exp_or_fixed8_3(const words::Columns& c, float v[4]) {
     const unsigned good = words::exp8_3_1(c, v);
-    if (good == 0xf) return good;
+    if (good == ALL_FOUR) return good;
     float f[4];
     const unsigned fixed = words::fixed8_3(c, f);
     for (int k = 0; k < 4; ++k)

@@ -108,8 +108,11 @@ inline bool exp_shaped(char* end, double v) {
     int k = 0;
     if (v != 0.0) {
         const double a = std::fabs(v);
-        const int b = int((std::bit_cast<uint64_t>(a) >> 52) & 0x7ff);
-        if (b == 0 || b == 0x7ff) return false;
+        constexpr int TOP = (1 << 11) - 1;  // the biased exponent of infinities and NaN
+        const int b = int((std::bit_cast<uint64_t>(a) >> 52) & TOP);
+        if (b == 0 || b == TOP) return false;  // subnormal, infinite or NaN
+        // a lies in [2^(b-1023), 2^(b-1022)): k, the exponent of a mantissa
+        // from 0.1 to 1, is about (b - 1022) log10(2).
         const double l = double(b - 1023) * 0.30102999566398120;
         k = int(l);
         if (double(k) > l) --k;
