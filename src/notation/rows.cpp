@@ -54,7 +54,6 @@ inline bool no_shape(const char*, T&) {
     return false;
 }
 
-
 // Text item of length L from a field of w columns: w >= L the rightmost L
 // characters, else the field left-justified and blank-filled.
 inline void text_from(char* dst, int32_t L, const char* s, int w) {
@@ -116,7 +115,6 @@ IoStat read_fields(int32_t unit, const Row& r, int32_t n, Field&& field) {
         return true;
     });
 }
-
 
 // Integer rows a field at a time: SHAPED(s, v) for the usual text of the
 // row's fields, else the engine.
@@ -192,8 +190,7 @@ constexpr unsigned ALL_FOUR = 0b1111;  // a kernel's mask when it took every fie
 
 // Rows of eight-column fields four at a time: KERNEL(c, v) gives the mask
 // of the fields among four that it converted (notation/row_words.h), their
-// values in v; the others go through SHAPED, else the engine. Out of line,
-// so that the kernel is compiled into its loop.
+// values in v; the others go through SHAPED, else the engine.
 template <auto KERNEL, auto SHAPED>
 IoStat word_fields(int32_t unit, const Row& r, float* dst, int32_t keep, int32_t n) {
     const int d = r.d;
