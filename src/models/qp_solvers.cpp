@@ -377,6 +377,37 @@ template <Keep KEEP, int STEP>
     return int16_t(k0 + STEP * (t - 1));
 }
 
+// Whether the downward growth from a.k0 (T set) surely fails before it
+// takes point m (m < k0): a necessary condition for taking m, tested on
+// the segment over k0 - 1 .. m alone. Its A = N / S3 must lie within the
+// bounds of every point taken; N is estimated from the prefix sums (S1 =
+// P - Y0 Q) and differs from the N the growth sums point by point by far
+// less than the margin (rounding in another order: about 1e-13
+// relative, the margin 1e-9), so the test never skips a growth that
+// takes m. The bounds of the points checked (m, the first point, and
+// points between) are computed as the growth computes them, and so is
+// their product with S3. False (grow it) wherever a term is irregular or
+// not a number.
+template <int STEP>
+bool surely_stops_before(const Anchor& a, int16_t m, QpTerms& terms) {
+    const QpTerms::Row* row = &terms.row(a.k0, STEP);
+    const int tm = std::min(STEP < 0 ? a.k0 - m : m - a.k0, row->built);
+    if (tm < 1 || row->irregular <= tm) return false;
+    const size_t um = size_t(tm - 1);
+    // Every point taken lies below the anchor value.
+    if (!(row->y[um] < a.Y0) || !(row->y[0] < a.Y0)) return true;
+    const double S2D0 = row->S2[um] * a.D0, S3 = row->S3[um];
+    const double N = S2D0 + (row->P[um] - a.Y0 * row->Q[um]);
+    const double margin = 1e-9 * (row->PA[um] + std::fabs(a.Y0) * row->Q[um] + std::fabs(S2D0));
+    const double above = N + margin, below = N - margin;
+    const auto outside = [&](size_t u) {
+        const double y = row->y[u], yd = y - a.Y0, r = yd + a.D0 * row->dx[u], ty = a.T * y, inv = row->inv[u];
+        const double lo = (r - ty) * inv, hi = (r + ty) * inv;
+        return above < lo * S3 || below > hi * S3;
+    };
+    return outside(um) || outside(0) || outside(um / 2) || outside(um / 4) || outside(um - um / 4);
+}
+
 // Growth in either direction, with the kept terms or with terms of its own.
 template <Keep KEEP>
 int16_t grow(int16_t k0, int16_t limit, double Y0, double D0, float E, const Record& rec, QpTerms* terms) {
@@ -416,16 +447,21 @@ const QpTerms::Row& QpTerms::extend(int16_t k0, int step, int t, int tmax) {
     const int upto = std::max(std::min(t, tmax), std::min(r.built + AHEAD, tmax));
     if (int(r.y.size()) < upto) {
         const size_t cap = size_t(std::max(upto, 2 * int(r.y.size())));
-        for (std::vector<double>* v : {&r.y, &r.w, &r.dx, &r.S2, &r.S3, &r.inv}) v->resize(cap);
+        for (std::vector<double>* v : {&r.y, &r.w, &r.dx, &r.S2, &r.S3, &r.inv, &r.P, &r.Q, &r.PA}) v->resize(cap);
     }
     const double X0 = QPWORK.XQ(k0);
-    double S2 = r.built > 0 ? r.S2[size_t(r.built - 1)] : 0.0, S3 = r.built > 0 ? r.S3[size_t(r.built - 1)] : 0.0;
+    const size_t last = size_t(std::max(r.built - 1, 0));
+    double S2 = r.built > 0 ? r.S2[last] : 0.0, S3 = r.built > 0 ? r.S3[last] : 0.0;
+    double P = r.built > 0 ? r.P[last] : 0.0, Q = r.built > 0 ? r.Q[last] : 0.0, PA = r.built > 0 ? r.PA[last] : 0.0;
     for (int u = r.built + 1; u <= upto; ++u) {
         const int i = k0 + step * u;
         const double dx = X0 - QPWORK.XQ(i), y = QPWORK.YQ(i);
         const double w = dx * dx / (y * y);
         S2 += dx * w;
         S3 += dx * dx * w;
+        P += y * w;
+        Q += w;
+        PA += std::fabs(y) * w;
         const double d = dx * dx, inv = d > 0.0 ? 1.0 / d : -1.0;
         if (!(S3 > 0.0 && inv > 0.0) && r.irregular == INT_MAX) r.irregular = u;
         const size_t k = size_t(u - 1);
@@ -435,6 +471,9 @@ const QpTerms::Row& QpTerms::extend(int16_t k0, int step, int t, int tmax) {
         r.S2[k] = S2;
         r.S3[k] = S3;
         r.inv[k] = inv;
+        r.P[k] = P;
+        r.Q[k] = Q;
+        r.PA[k] = PA;
     }
     r.built = std::max(r.built, upto);
     return r;
@@ -467,6 +506,10 @@ int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFI
     const double T = passing_limit(E);
     for (int16_t KU = KLO; KU <= KHI; ++KU) {
         const Anchor a{KU, QPWORK.XQ(KU), YFIT2(KU), DYFIT2(KU), T, E};
+        // An anchor counts only when its growth goes below best (K1 is
+        // below it): down to best - 1 at least.
+        if (KU > K1 && best - 1 < KU && best - 1 >= K1 && surely_stops_before<-1>(a, int16_t(best - 1), *terms))
+            continue;
         const int16_t K13 = KU > K1 ? grow<Keep::nothing, -1>(a, K1, {}, *terms)
                                     : grow<Keep::nothing>(KU, K1, a.Y0, a.D0, E, {}, terms);
         if (K13 == K1 && KU != K1) return K1;

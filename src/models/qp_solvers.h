@@ -40,6 +40,9 @@ public:
         std::vector<double> S2;   // sum of dx**3 / y**2 over points 1..t
         std::vector<double> S3;   // sum of dx**4 / y**2 over points 1..t
         std::vector<double> inv;  // 1 / dx**2; -1 when dx**2 is not positive
+        std::vector<double> P;    // sum of y w over points 1..t
+        std::vector<double> Q;    // sum of w over points 1..t
+        std::vector<double> PA;   // sum of |y| w over points 1..t
         int built = 0;
         int irregular = 0;        // the first point with S3 or dx**2 not positive
         uint32_t gen = 0;         // the set of points the row was built on

@@ -350,6 +350,73 @@ TEST(QpFitIdentity, SecondLookAheadsOverAnchorsAsTheReferenceGrows) {
     EXPECT_GT(kept_best, asked / 20);
 }
 
+// The second look-ahead skips an anchor whose growth surely stops before
+// it gets below the best so far, tested from the kept terms: with the rows
+// of every anchor built down to K1, and the best placed on the point where
+// one of the growths ends, one above and one below it (where the test is
+// tight), it must still give what the growths one by one give.
+TEST(QpFitIdentity, SecondLookAheadsSkipOnlyAnchorsThatCannotLowerTheBest) {
+    reset_run_state();
+    std::mt19937 g(707);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    QpTerms kept;
+    int asked = 0, reached = 0, lowered = 0, kept_best = 0;
+    for (int n = 0; n < 30; ++n) {
+        const int16_t N = rising_points(g, u);
+        kept.clear();
+        for (int16_t k = 2; k <= N; ++k) kept.extend(k, -1, k - 1, k - 1);
+        for (int k = 0; k < 200; ++k) {
+            const float E = ACCURACIES[g() % 7];
+            // Anchor values and slopes on one segment, as the first
+            // look-ahead leaves them, somewhat off the points at times.
+            QpValues Y2{}, D2{};
+            const int16_t KT = int16_t(N / 2 + g() % (N / 2));
+            const double off = u(g) < 0.5 ? 0.0 : 0.002;
+            const double slope = (QPWORK.YQ(KT) - QPWORK.YQ(KT - 1)) / (QPWORK.XQ(KT) - QPWORK.XQ(KT - 1));
+            for (int16_t i = 1; i <= KT; ++i) {
+                const double dx = QPWORK.XQ(KT) - QPWORK.XQ(i);
+                Y2(i) = (QPWORK.YQ(KT) - slope * dx) * (1.0 + off * (u(g) - 0.5));
+                D2(i) = slope * (1.0 + off * (u(g) - 0.5));
+            }
+            const int16_t K1 = int16_t(1 + g() % (KT / 2));
+            const int16_t KLO = int16_t(K1 + 1 + g() % 4), KHI = int16_t(KT - 1);
+            if (KLO > KHI) continue;
+            // The best on, just above or just below where one growth ends.
+            int16_t ends[64] = {};
+            int n_ends = 0;
+            for (int16_t KU = KLO; KU <= KHI && n_ends < 64; ++KU) {
+                int16_t K13 = 0;
+                ref::QPFIT13(K1, KU, K13, Y2, D2, E);
+                if (K13 != KU && K13 != K1) ends[n_ends++] = K13;
+            }
+            const int16_t best = n_ends == 0 ? int16_t(9999) : int16_t(ends[g() % n_ends] + int(g() % 3) - 1);
+            int16_t want = best;
+            for (int16_t KU = KLO; KU <= KHI; ++KU) {
+                int16_t K13 = 0;
+                ref::QPFIT13(K1, KU, K13, Y2, D2, E);
+                if (K13 == KU) continue;
+                if (K13 == K1) {
+                    want = K1;
+                    break;
+                }
+                if (K13 < want) want = K13;
+            }
+            for (const QpIsa isa : qp_variants()) {
+                set_qp_isa(isa);
+                ASSERT_EQ(QPFIT13_LOWEST(K1, KLO, KHI, Y2, D2, E, best, &kept), want)
+                    << qp_variant_name(isa) << ": anchors " << KLO << ".." << KHI << " to " << K1 << ", best " << best;
+            }
+            ++asked;
+            reached += want == K1;
+            lowered += want != K1 && want != best;
+            kept_best += want == best;
+        }
+    }
+    std::printf("%d asked: %d reach K1, %d lower the best, %d keep it\n", asked, reached, lowered, kept_best);
+    EXPECT_GT(lowered, asked / 20);
+    EXPECT_GT(kept_best, asked / 20);
+}
+
 // Growths from values and slopes that are not numbers, infinite, near
 // overflow or subnormal: every comparison with NaN fails and overflowing
 // products turn the tests over; the look-aheads must end where the
