@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "blocks/vector_width.h"
 #include "notation/engine.h"
 
-#if defined(__SSE2__)
+#if KOLM_VECTOR
 #include <emmintrin.h>
 #endif
 
@@ -20,7 +21,7 @@ namespace kolm::fmt {
 
 namespace words {
 
-#if defined(__SSE2__)
+#if KOLM_VECTOR
 
 inline constexpr bool ON = true;
 

@@ -21,13 +21,40 @@
 #include "blocks/run_state.h"
 #include "models/qp_fit.h"
 #include "models/qp_solvers.h"
-#include "support/qp_reference.h"
+#include "frozen/qp_fit.h"
 #include "support/qp_variants.h"
 
 namespace kolm {
 namespace {
 
-namespace ref = testing::qpref;
+// The frozen fit, and the reference path of each growth in the solvers' own
+// signatures (QPFIT13 is the reference path itself).
+namespace ref {
+using frozen::DOFITTING;
+using frozen::QPFIT;
+using kolm::QPFIT13;
+void QPFIT11(int16_t K1, int16_t K2, int16_t& KOUT, QpValues& YFIT, QpValues& DYFIT, QpErrors& ERRPT, float E) {
+    KOUT = qp_reference::grow(K2, K1, YFIT(K2), DYFIT(K2), E, &YFIT, &DYFIT, &ERRPT);
+}
+void QPFIT12(int16_t K1, int16_t KT, int16_t& KOUT, const QpValues& YFIT, const QpValues& DYFIT, QpValues& YFIT2,
+             QpValues& DYFIT2, float E) {
+    KOUT = qp_reference::grow(KT, K1, YFIT(KT), DYFIT(KT), E, &YFIT2, &DYFIT2, nullptr);
+}
+void QPFIT21(int16_t K1, int16_t K2, int16_t& KOUT, QpValues& YFIT, QpValues& DYFIT, QpErrors& ERRPT, float E) {
+    KOUT = qp_reference::grow(K1, K2, YFIT(K1), DYFIT(K1), E, &YFIT, &DYFIT, &ERRPT);
+}
+void QPFIT22(int16_t KT, int16_t K2, int16_t& KOUT, const QpValues& YFIT, const QpValues& DYFIT, float E) {
+    KOUT = qp_reference::grow(KT, K2, YFIT(KT), DYFIT(KT), E, nullptr, nullptr, nullptr);
+}
+}  // namespace ref
+
+// The fast path of the second look-ahead from the one anchor KU down to K1
+// (no best to skip by): KOUT as QPFIT13 gives it.
+void fast_qpfit13(int16_t K1, int16_t KU, int16_t& KOUT, const QpValues& YFIT2, const QpValues& DYFIT2, float E,
+                  QpTerms* terms) {
+    const int16_t lowest = QPFIT13_LOWEST(K1, KU, KU, YFIT2, DYFIT2, E, 9999, terms);
+    KOUT = lowest == 9999 ? KU : lowest;
+}
 using testing::qp_variant_name;
 using testing::qp_variants;
 constexpr double R0 = 6370.0;
@@ -136,8 +163,8 @@ int16_t rising_points(std::mt19937& g, std::uniform_real_distribution<double>& u
     const QpresBlock want = QPRES;
     const QpworkBlock points = QPWORK;
     const float wv2 = VALPAR.WV2;
-    for (const QpIsa isa : qp_variants()) {
-        set_qp_isa(isa);
+    for (const VectorWidth isa : qp_variants()) {
+        const testing::ChosenWidth chosen(isa);
         QPRES = QpresBlock{};
         QPRES.ERRMAX = accuracy;
         QPFIT();
@@ -206,8 +233,8 @@ TEST(QpFitIdentity, RandomPointSetsFitAsTheReferenceFitsThem) {
             QPRES = QpresBlock{};
             ref::DOFITTING(ke, kv1, kv2, n_ref, e_ref);
             const QpresBlock want = QPRES;
-            for (const QpIsa isa : qp_variants()) {
-                set_qp_isa(isa);
+            for (const VectorWidth isa : qp_variants()) {
+                const testing::ChosenWidth chosen(isa);
                 QPRES = QpresBlock{};
                 ke = KE, kv1 = KV1, kv2 = KV2, n_new = N, e_new = accuracy;
                 DOFITTING(ke, kv1, kv2, n_new, e_new);
@@ -266,9 +293,9 @@ TEST(QpFitIdentity, SolversGrowAsTheReferenceGrows) {
                 ASSERT_TRUE(same_bits(Y2, Y2r) && same_bits(D2, D2r)) << "QPFIT12 from " << k0;
                 if (a != below && a != k0) ((k0 - a) % 2 ? ahead_odd : ahead_even) += 1;
                 ref::QPFIT13(below, k0, b, Y2r, D2r, E);
-                for (const QpIsa isa : qp_variants()) {
-                    set_qp_isa(isa);
-                    QPFIT13(below, k0, a, Y2, D2, E, terms);
+                for (const VectorWidth isa : qp_variants()) {
+                    const testing::ChosenWidth chosen(isa);
+                    fast_qpfit13(below, k0, a, Y2, D2, E, terms);
                     ASSERT_EQ(a, b) << qp_variant_name(isa) << ": QPFIT13 from " << k0;
                 }
                 Y(k0) = Yr(k0) = y0;
@@ -278,8 +305,8 @@ TEST(QpFitIdentity, SolversGrowAsTheReferenceGrows) {
                 ASSERT_EQ(a, b) << "QPFIT21 from " << k0;
                 ASSERT_TRUE(same_bits(Y, Yr) && same_bits(D, Dr) && same_bits(P, Pr)) << "QPFIT21 from " << k0;
                 ref::QPFIT22(k0, above, b, Yr, Dr, E);
-                for (const QpIsa isa : qp_variants()) {
-                    set_qp_isa(isa);
+                for (const VectorWidth isa : qp_variants()) {
+                    const testing::ChosenWidth chosen(isa);
                     QPFIT22(k0, above, a, Y, D, E, terms);
                     ASSERT_EQ(a, b) << qp_variant_name(isa) << ": QPFIT22 from " << k0;
                 }
@@ -332,8 +359,8 @@ TEST(QpFitIdentity, SecondLookAheadsOverAnchorsAsTheReferenceGrows) {
                 if (K13 < want) want = K13;
             }
             for (QpTerms* terms : {&kept, static_cast<QpTerms*>(nullptr)})
-                for (const QpIsa isa : qp_variants()) {
-                    set_qp_isa(isa);
+                for (const VectorWidth isa : qp_variants()) {
+                    const testing::ChosenWidth chosen(isa);
                     const int16_t got = QPFIT13_LOWEST(K1, KLO, KHI, Y2, D2, E, best, terms);
                     ASSERT_EQ(got, want) << qp_variant_name(isa) << ": anchors " << KLO << ".." << KHI << " to "
                                          << K1 << ", best " << best;
@@ -401,8 +428,8 @@ TEST(QpFitIdentity, SecondLookAheadsSkipOnlyAnchorsThatCannotLowerTheBest) {
                 }
                 if (K13 < want) want = K13;
             }
-            for (const QpIsa isa : qp_variants()) {
-                set_qp_isa(isa);
+            for (const VectorWidth isa : qp_variants()) {
+                const testing::ChosenWidth chosen(isa);
                 ASSERT_EQ(QPFIT13_LOWEST(K1, KLO, KHI, Y2, D2, E, best, &kept), want)
                     << qp_variant_name(isa) << ": anchors " << KLO << ".." << KHI << " to " << K1 << ", best " << best;
             }
@@ -449,9 +476,9 @@ TEST(QpFitIdentity, LookAheadsFromExtremeAnchorsGrowAsTheReferenceGrows) {
                     D(kt) = -d0;
                     int16_t a = 0, b = 0;
                     ref::QPFIT13(1, k0, b, Y, D, E);
-                    for (const QpIsa isa : qp_variants()) {
-                        set_qp_isa(isa);
-                        QPFIT13(1, k0, a, Y, D, E, &kept);
+                    for (const VectorWidth isa : qp_variants()) {
+                        const testing::ChosenWidth chosen(isa);
+                        fast_qpfit13(1, k0, a, Y, D, E, &kept);
                         ASSERT_EQ(a, b) << qp_variant_name(isa) << ": QPFIT13 from " << k0 << ", slope " << d0
                                         << ", scale " << scale;
                     }
@@ -463,8 +490,8 @@ TEST(QpFitIdentity, LookAheadsFromExtremeAnchorsGrowAsTheReferenceGrows) {
                     ASSERT_TRUE(same_bits(Y2, Y2r) && same_bits(D2, D2r))
                         << "QPFIT12 from " << k0 << ", slope " << d0 << ", scale " << scale;
                     ref::QPFIT22(kt, N, b, Y, D, E);
-                    for (const QpIsa isa : qp_variants()) {
-                        set_qp_isa(isa);
+                    for (const VectorWidth isa : qp_variants()) {
+                        const testing::ChosenWidth chosen(isa);
                         QPFIT22(kt, N, a, Y, D, E, &kept);
                         ASSERT_EQ(a, b) << qp_variant_name(isa) << ": QPFIT22 from " << kt << ", slope " << -d0
                                         << ", scale " << scale;
@@ -535,11 +562,11 @@ TEST(QpFitIdentity, GrowthsThatRecordNothingEndWhereTheReferenceEnds) {
             else
                 ref::QPFIT22(k0, limit, want, Y, D, E);
             for (QpTerms* terms : {&kept, static_cast<QpTerms*>(nullptr)})
-                for (const QpIsa isa : qp_variants()) {
-                    set_qp_isa(isa);
+                for (const VectorWidth isa : qp_variants()) {
+                    const testing::ChosenWidth chosen(isa);
                     int16_t got = 0;
                     if (step < 0)
-                        QPFIT13(limit, k0, got, Y, D, E, terms);
+                        fast_qpfit13(limit, k0, got, Y, D, E, terms);
                     else
                         QPFIT22(k0, limit, got, Y, D, E, terms);
                     ASSERT_EQ(got, want) << qp_variant_name(isa) << ": from " << k0 << " to " << limit
@@ -579,19 +606,6 @@ TEST(QpFitIdentity, GrowthsThatRecordNothingEndWhereTheReferenceEnds) {
                     dir ? "up" : "down", ends[dir][0], ends[dir][1], ends[dir][2], ends[dir][3], later[dir][0],
                     later[dir][1], later[dir][2], later[dir][3], tails[dir]);
     std::printf("at a point at the anchor's radius %d, past it %d\n", at_radius, past_radius);
-}
-
-// A run starts in the processor's own variant, whatever the last one set;
-// AVX2 is never set where the processor lacks it.
-TEST(QpFitIdentity, RunsStartInTheProcessorsVariant) {
-    set_qp_isa(QpIsa::sse2);
-    reset_run_state();
-    EXPECT_EQ(qp_isa(), processor_qp_isa());
-    set_qp_isa(QpIsa::avx2);
-    EXPECT_EQ(qp_isa(), processor_qp_isa());
-    set_qp_isa(QpIsa::sse2);
-    EXPECT_EQ(qp_isa(), QpIsa::sse2);
-    reset_run_state();
 }
 
 }  // namespace
