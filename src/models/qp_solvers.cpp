@@ -221,6 +221,10 @@ struct Lanes<1> {
     static M both(M a, M b) { return a & b; }
     static M but_not(M a, M b) { return a & !b; }
     static unsigned bits(M m) { return m; }
+    // The bound after the point, as std::max(lo, x) and std::min(hi, x)
+    // take it: x NaN leaves the bound.
+    static V running_max(V x, double lo) { return std::max(lo, x); }
+    static V running_min(V x, double hi) { return std::min(hi, x); }
 };
 
 #if KOLM_VECTOR
@@ -245,10 +249,41 @@ struct Lanes {
     [[gnu::always_inline]] static void set(V& v, int k, double x) { v[k] = x; }
     [[gnu::always_inline]] static M both(M a, M b) { return a & b; }
     [[gnu::always_inline]] static M but_not(M a, M b) { return a & ~b; }
+    // Lane k's bit masked out of each lane, then the lanes or-ed together.
     [[gnu::always_inline]] static unsigned bits(M m) {
-        unsigned b = 0;
-        for (int k = 0; k < W; ++k) b |= unsigned(m[k] & 1) << k;
-        return b;
+        if constexpr (W == 2) {
+            const M b = m & M{1, 2};
+            return unsigned((b | __builtin_shufflevector(b, b, 1, 1))[0]);
+        } else {
+            M b = m & M{1, 2, 4, 8};
+            b |= __builtin_shufflevector(b, b, 2, 3, 2, 3);
+            return unsigned((b | __builtin_shufflevector(b, b, 1, 1, 1, 1))[0]);
+        }
+    }
+    // The bounds after each lane's point, as the one-lane type takes them
+    // point after point, in a few steps: first x NaN leaves the carried
+    // bound (never NaN), then each lane takes the larger of itself and the
+    // lane one, then two, before it. The values are those of the sequence;
+    // only the sign of a zero bound may differ, which no comparison or
+    // later maximum sees.
+    [[gnu::always_inline]] static V running_max(V x, double lo) {
+        V m = x > all(lo) ? x : all(lo);
+        m = m > shifted<1>(m) ? m : shifted<1>(m);
+        if constexpr (W == 4) m = m > shifted<2>(m) ? m : shifted<2>(m);
+        return m;
+    }
+    [[gnu::always_inline]] static V running_min(V x, double hi) {
+        V m = x < all(hi) ? x : all(hi);
+        m = m < shifted<1>(m) ? m : shifted<1>(m);
+        if constexpr (W == 4) m = m < shifted<2>(m) ? m : shifted<2>(m);
+        return m;
+    }
+    // Lane k of the result is lane k - S of v (lane 0 where k < S).
+    template <int S>
+    [[gnu::always_inline]] static V shifted(V v) {
+        if constexpr (W == 2) return __builtin_shufflevector(v, v, 0, 0);
+        else if constexpr (S == 1) return __builtin_shufflevector(v, v, 0, 0, 1, 2);
+        else return __builtin_shufflevector(v, v, 0, 0, 0, 1);
     }
 };
 #endif
@@ -332,17 +367,15 @@ template <int W, Keep KEEP, int STEP>
         const V yd = y - Y0, p = yd * L::load(&row.w[u]);
         const V res = yd + D0 * dx, ty = T * y, inv = L::load(&row.inv[u]);
         const V los = (res - ty) * inv, his = (res + ty) * inv;
-        // S1 and the bounds after each point, as std::max(lo, x) and
-        // std::min(hi, x) take them (x NaN leaves the bound).
-        V S1, lo, hi;
+        // S1 after each point, in sequence; the bounds after each point.
+        V S1;
         for (int k = 0; k < W; ++k) {
             r.S1 += L::at(p, k);
             L::set(S1, k, r.S1);
-            r.lo = L::at(los, k) > r.lo ? L::at(los, k) : r.lo;
-            r.hi = L::at(his, k) < r.hi ? L::at(his, k) : r.hi;
-            L::set(lo, k, r.lo);
-            L::set(hi, k, r.hi);
         }
+        const V lo = L::running_max(los, r.lo), hi = L::running_min(his, r.hi);
+        r.lo = L::at(lo, W - 1);
+        r.hi = L::at(hi, W - 1);
         const V N = L::load(&row.S2[u]) * D0 + S1;
         const V slope = D0 * S3 - (N + N) * dx;
         const unsigned okbits = L::bits(L::both(shape_ok<L, STEP>(y, Y0, D0, slope), within<L>(N, S3, lo, hi)));
