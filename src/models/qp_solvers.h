@@ -109,7 +109,9 @@ void QPFIT13(int16_t K1, int16_t KU, int16_t& KOUT, const QpValues& YFIT2, const
 
 // QPFIT13 from every anchor KU = KLO..KHI in turn: K1 as soon as one of
 // them reaches K1, else the lowest point below `best` that one reaches
-// (one that adds no point, KOUT = KU, counts not), else best.
+// (one that adds no point, KOUT = KU, counts not), else best. An anchor
+// whose growth surely stops before it gets below best, as a test on the
+// kept terms shows, is not grown.
 // Reads: QPWORK.
 // Writes: no block.
 int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFIT2, const QpValues& DYFIT2, float E,
