@@ -244,7 +244,11 @@ struct Lanes {
         std::memcpy(&v, p, sizeof v);
         return v;
     }
-    [[gnu::always_inline]] static V all(double x) { return V{} + x; }
+    // Every lane x, bit for bit (-0 included).
+    [[gnu::always_inline]] static V all(double x) {
+        if constexpr (W == 2) return V{x, x};
+        else return V{x, x, x, x};
+    }
     [[gnu::always_inline]] static double at(V v, int k) { return v[k]; }
     [[gnu::always_inline]] static void set(V& v, int k, double x) { v[k] = x; }
     [[gnu::always_inline]] static M both(M a, M b) { return a & b; }
