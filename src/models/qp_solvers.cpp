@@ -514,8 +514,10 @@ const QpTerms::Row& QpTerms::row(int16_t k0, int step) {
 }
 
 const QpTerms::Row& QpTerms::extend(int16_t k0, int step, int t, int tmax) {
-    // A few terms ahead: most growths go on past the point asked for.
-    constexpr int AHEAD = 8;
+    // Terms well ahead: most growths go on past the point asked for, and
+    // the anchor tests of the second look-ahead, which use only the terms
+    // built, are the stronger the further these reach (64 measured best).
+    constexpr int AHEAD = 64;
     row(k0, step);
     Row& r = rows_[step > 0][k0];
     const int upto = std::max(std::min(t, tmax), std::min(r.built + AHEAD, tmax));
