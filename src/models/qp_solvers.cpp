@@ -451,16 +451,18 @@ template <Keep KEEP, int STEP>
 }
 
 // Whether the downward growth from a.k0 (T set) surely fails before it
-// takes point m (m < k0): a necessary condition for taking m, tested on
-// the segment over k0 - 1 .. m alone. Its A = N / S3 must lie within the
-// bounds of every point taken; N is estimated from the prefix sums (S1 =
-// P - Y0 Q) and differs from the N the growth sums point by point by far
-// less than the margin (rounding in another order: about 1e-13
-// relative, the margin 1e-9), so the test never skips a growth that
-// takes m. The bounds of the points checked (m, the first point, and
-// points between) are computed as the growth computes them, and so is
-// their product with S3. False (grow it) wherever a term is irregular or
-// not a number.
+// takes point m (m < k0). A growth that takes m takes every point before
+// it, so the test is made at the deepest point p on the way to m that the
+// terms built so far reach: a necessary condition for taking p, on the
+// segment over k0 - 1 .. p alone. Every point lies below Y0, and A = N / S3
+// lies within the bounds of every point taken. N is estimated from the
+// prefix sums (S1 = P - Y0 Q) and differs from the N the growth sums point
+// by point by far less than the margin (rounding in another order: about
+// 1e-13 relative to the sums of magnitudes PA + |Y0| Q + |S2 D0|, the
+// margin 1e-9), so the test never skips a growth that takes p. The bounds
+// of the points checked (p, the first point, and points between) are
+// computed as the growth computes them, and so is their product with S3.
+// False (grow it) wherever a term is irregular or not a number.
 template <int STEP>
 bool surely_stops_before(const Anchor& a, int16_t m, QpTerms& terms) {
     const QpTerms::Row* row = &terms.row(a.k0, STEP);

@@ -51,8 +51,8 @@ public:
     void clear() { ++gen_; }
     // The row of anchor k0 in direction step (-1 down, +1 up) as built so far.
     const Row& row(int16_t k0, int step);
-    // The row built up to point t at least, and a few points further as
-    // long as they stay within tmax.
+    // The row built up to point t at least, and some points further (up
+    // to 64) as long as they stay within tmax.
     const Row& extend(int16_t k0, int step, int t, int tmax);
 
 private:
