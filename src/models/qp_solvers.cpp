@@ -312,6 +312,61 @@ template <class L>
     return L::both(lo * S3 <= N, N <= hi * S3);
 }
 
+// segment_error as the fast path takes it: the residuals W points at a
+// time with the same operations, and their largest in any order, which is
+// the same when none is NaN. A range with a NaN residual (where the order
+// decides) is left to segment_error itself.
+template <int W>
+[[gnu::always_inline]] inline float segment_error_lanes(int k0, int i, const Coefficients& m) {
+#if KOLM_VECTOR
+    using L = Lanes<W>;
+    using V = typename L::V;
+    using M = typename L::M;
+    const int lo = std::min(k0, i) + (i < k0 ? 0 : 1), hi = std::max(k0, i) - (i < k0 ? 1 : 0);
+    const double *xq = QPWORK.XQ.data(), *yq = QPWORK.YQ.data();  // point j at j - 1
+    const V A = L::all(m.A), B = L::all(m.B), C = L::all(m.C), zero = L::all(0.0);
+    const M magnitude = ~(M)L::all(-0.0);
+    V worst = zero;
+    M nan = zero != zero;
+    int j = lo;
+    for (; j + W - 1 <= hi; j += W) {
+        const V y = L::load(yq + j - 1), x = L::load(xq + j - 1);
+        const V r = (V)((M)((y - ((A * x + B) * x + C)) / y) & magnitude);
+        nan |= r != r;
+        worst = r > worst ? r : worst;
+    }
+    double w = 0.0;
+    for (int k = 0; k < W; ++k) w = L::at(worst, k) > w ? L::at(worst, k) : w;
+    bool any_nan = L::bits(nan) != 0;
+    for (; j <= hi; ++j) {
+        const double y = yq[j - 1], r = std::fabs((y - m.at(xq[j - 1])) / y);
+        any_nan = any_nan || r != r;
+        w = r > w ? r : w;
+    }
+    if (any_nan) return segment_error(k0, i, m);
+    TRNKV(3, w);
+    return float(w);
+#else
+    return segment_error(k0, i, m);
+#endif
+}
+
+#if KOLM_VECTOR
+KOLM_AVX2_TARGET [[gnu::noinline]] float segment_error_quads(int k0, int i, const Coefficients& m) {
+    return segment_error_lanes<4>(k0, i, m);
+}
+#endif
+
+// The segment error in as many lanes as vector_width() has.
+inline float segment_error_fast(int k0, int i, const Coefficients& m) {
+#if KOLM_VECTOR
+    const VectorWidth width = vector_width();
+    if (width == VectorWidth::avx2) return segment_error_quads(k0, i, m);
+    if (width == VectorWidth::sse2) return segment_error_lanes<2>(k0, i, m);
+#endif
+    return segment_error(k0, i, m);
+}
+
 // Point t of the growth, one at a time, regular or not (a point at the
 // anchor's own radius: A = 0, and it allows every A or none): whether it
 // is taken.
@@ -334,7 +389,7 @@ inline bool take(int t, const Anchor& a, const QpTerms::Row& row, Run& run, cons
     }
     const bool ok = shape_ok<L, STEP>(y, a.Y0, D0, D0 * S3 - 2.0 * N * dx);
     if constexpr (KEEP == Keep::errors) {
-        const float err = segment_error(a.k0, i, m);
+        const float err = segment_error_fast(a.k0, i, m);
         (*rec.errpt)(i) = err;
         return ok && err <= a.E;
     } else {

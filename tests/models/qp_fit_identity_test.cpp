@@ -489,6 +489,28 @@ TEST(QpFitIdentity, LookAheadsFromExtremeAnchorsGrowAsTheReferenceGrows) {
                     ASSERT_EQ(a, b) << "QPFIT12 from " << k0 << ", slope " << d0 << ", scale " << scale;
                     ASSERT_TRUE(same_bits(Y2, Y2r) && same_bits(D2, D2r))
                         << "QPFIT12 from " << k0 << ", slope " << d0 << ", scale " << scale;
+                    // The growths that record their errors, whose residuals
+                    // turn NaN or infinite at some points and not at others.
+                    for (const VectorWidth isa : qp_variants()) {
+                        const testing::ChosenWidth chosen(isa);
+                        QpValues Yf = Y, Df = D, Yr = Y, Dr = D;
+                        QpErrors P{}, Pr{};
+                        QPFIT11(1, k0, a, Yf, Df, P, E, &kept);
+                        ref::QPFIT11(1, k0, b, Yr, Dr, Pr, E);
+                        ASSERT_EQ(a, b) << qp_variant_name(isa) << ": QPFIT11 from " << k0 << ", slope " << d0;
+                        ASSERT_TRUE(same_bits(Yf, Yr) && same_bits(Df, Dr) && same_bits(P, Pr))
+                            << qp_variant_name(isa) << ": QPFIT11 from " << k0 << ", slope " << d0 << ", scale "
+                            << scale;
+                        Yf = Yr = Y;
+                        Df = Dr = D;
+                        P = Pr = QpErrors{};
+                        QPFIT21(kt, N, a, Yf, Df, P, E, &kept);
+                        ref::QPFIT21(kt, N, b, Yr, Dr, Pr, E);
+                        ASSERT_EQ(a, b) << qp_variant_name(isa) << ": QPFIT21 from " << kt << ", slope " << -d0;
+                        ASSERT_TRUE(same_bits(Yf, Yr) && same_bits(Df, Dr) && same_bits(P, Pr))
+                            << qp_variant_name(isa) << ": QPFIT21 from " << kt << ", slope " << -d0 << ", scale "
+                            << scale;
+                    }
                     ref::QPFIT22(kt, N, b, Y, D, E);
                     for (const VectorWidth isa : qp_variants()) {
                         const testing::ChosenWidth chosen(isa);
