@@ -3,10 +3,14 @@
 // - a month-changing set: every record in another month and another year
 //   than the one before it (the model data of a new month at every record);
 // - a station-year: one station sounding every 15 minutes through a common
-//   year (35,040 records, the months in order).
+//   year (35,040 records, the months in order);
+// - a thick-F set: the samples with their F traces stretched upward, as the
+//   smooth, thick daytime F layers of low latitudes (1 km profile tables of
+//   200 to 300 points), soundings every 15 minutes.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -108,6 +112,43 @@ inline bool write_station_year(const std::string& path) {
                 set_time(*rec, 2019, month, mday, q / 4, 15 * (q % 4), 0);
                 ok = WRITSAO(OUT, *rec) == fmt::IoStat::ok;
             }
+    return platform::close_unit(OUT) == fmt::IoStat::ok && ok;
+}
+
+// The virtual heights of the F1 and F2 traces stretched by FACTOR away
+// from BASE km (the E region, which stays as it is), in the integer heights
+// and their real copies.
+inline void stretch_f_traces(SaoRecord& rec, float factor) {
+    constexpr float BASE = 100.0f;
+    const auto stretch = [&](auto& ints, auto& reals, int32_t n) {
+        for (int32_t i = 1; i <= n; ++i) {
+            const float h = BASE + (reals(i) - BASE) * factor;
+            reals(i) = float(std::lround(h * 10.0f)) / 10.0f;
+            ints(i) = int32_t(std::lround(h));
+        }
+    };
+    stretch(rec.G7, rec.R7, std::min<int32_t>(rec.DFI(7), MAXF2PTS));
+    stretch(rec.G12, rec.R12, std::min<int32_t>(rec.DFI(12), MAXF1PTS));
+}
+
+// Writes N records taken in turn from the samples with an F2 trace of 10
+// points or more, their F traces stretched (factors 1.8 to 2.04 in turn),
+// soundings every 15 minutes of a fortnight: profile tables of about 200 to
+// 300 points at 1 km. False when a record could not be written.
+inline bool write_thick_f_set(const std::string& path, int n) {
+    constexpr int32_t OUT = 33;
+    auto samples = sample_records();
+    std::erase_if(samples, [](const auto& r) { return r->DFI(7) < 10; });
+    if (samples.empty() || platform::open_unit(OUT, path, platform::UnitMode::write) != 0) return false;
+    bool ok = true;
+    auto rec = std::make_unique<SaoRecord>();
+    for (int i = 0; i < n && ok; ++i) {
+        *rec = *samples[std::size_t(i) % samples.size()];
+        stretch_f_traces(*rec, 1.8f + 0.04f * float(i % 7));
+        const int q = i % 96;
+        set_time(*rec, 2020, 3, 15 + (i / 96) % 14, q / 4, 15 * (q % 4), 0);
+        ok = WRITSAO(OUT, *rec) == fmt::IoStat::ok;
+    }
     return platform::close_unit(OUT) == fmt::IoStat::ok && ok;
 }
 

@@ -10,6 +10,7 @@
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "blocks/vector_width.h"
 #include "inversion/least_squares.h"
 #include "inversion/vector_log.h"
 
@@ -327,10 +328,7 @@ void sikp_sse2(float FV) { sikp_body(false, FV); }
 
 // AVX2 where the processor has it and the system keeps its registers (the
 // check covers both). A constant of the machine, not of the run.
-const NodeIsa PROCESSOR_ISA = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? NodeIsa::avx2 : NodeIsa::sse2;
-}();
+const NodeIsa PROCESSOR_ISA = processor_vector_width() == VectorWidth::avx2 ? NodeIsa::avx2 : NodeIsa::sse2;
 
 }  // namespace
 

@@ -9,13 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+#include <type_traits>
 
 #include "blocks/numeric.h"
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "blocks/vector_width.h"
 
 namespace kolm {
 
@@ -29,23 +28,6 @@ struct QpLimitState {
 };
 QpLimitState QPLIMIT;
 const RunStateReset reset_qplimit([] { QPLIMIT = QpLimitState{}; });
-
-// A constant of the machine, not of the run.
-const QpIsa PROCESSOR_QP_ISA = [] {
-#if defined(__SSE2__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? QpIsa::avx2 : QpIsa::sse2;
-#else
-    return QpIsa::sse2;
-#endif
-}();
-
-// The variant the growths that record nothing run in.
-struct QpIsaState {
-    QpIsa isa = PROCESSOR_QP_ISA;
-};
-QpIsaState QPISA;
-const RunStateReset reset_qpisa([] { QPISA = QpIsaState{}; });
 
 // An error passes E when its three-digit value is within E.
 bool passes(double err, float E) {
@@ -110,36 +92,6 @@ float segment_error(int k0, int i, const Coefficients& m) {
     return float(worst);
 }
 
-// Two doubles operated on lane by lane (each lane rounds as the scalar
-// operation does), and comparisons of them lane by lane: a lane of a mask
-// is all ones where the comparison holds (false when either side is NaN,
-// as in the scalar comparison).
-typedef double v2 __attribute__((vector_size(16)));
-#if defined(__SSE2__)
-// The masks as the processor's own comparisons give them: combined and
-// tested without being turned into integers lane by lane.
-using m2 = __m128d;
-m2 lt(v2 a, v2 b) { return _mm_cmplt_pd(a, b); }
-m2 le(v2 a, v2 b) { return _mm_cmple_pd(a, b); }
-m2 both(m2 a, m2 b) { return _mm_and_pd(a, b); }
-m2 but_not(m2 a, m2 b) { return _mm_andnot_pd(b, a); }
-// Lane 0 of the mask as bit 0, lane 1 as bit 1.
-int lane_bits(m2 m) { return _mm_movemask_pd(m); }
-#else
-using m2 = decltype(v2{} < v2{});
-m2 lt(v2 a, v2 b) { return a < b; }
-m2 le(v2 a, v2 b) { return a <= b; }
-m2 both(m2 a, m2 b) { return a & b; }
-m2 but_not(m2 a, m2 b) { return a & ~b; }
-int lane_bits(m2 m) { return int(m[0] & 1) | int(m[1] & 2); }
-#endif
-
-v2 load2(const double* p) {
-    v2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // What a growth records at each point tried: the model value and slope
 // and the segment error (the growing segment), the model value and slope
 // only (the first look-ahead), or nothing (the second look-ahead).
@@ -150,6 +102,92 @@ struct Record {
     QpValues* dyfit = nullptr;
     QpErrors* errpt = nullptr;
 };
+
+// ---------------------------------------------------------------------------
+// The reference path: the growth as described, one point after the other,
+// every sum and bound added afresh from the points.
+
+// The values of A for which every relative residual so far stays within T.
+// With the model in the anchored form, Y0 - D0 dx + A dx**2 (dx = X0 - x),
+// point j allows (r_j - T y_j) / dx_j**2 <= A <= (r_j + T y_j) / dx_j**2,
+// r_j = y_j - Y0 + D0 dx_j; a point at the anchor's radius allows every A
+// or none.
+struct Bounds {
+    double T;
+    double lo = -INFINITY, hi = INFINITY;
+
+    void add(double r, double y, double dx) {
+        const double d = dx * dx;
+        if (d > 0.0) {
+            const double inv = 1.0 / d;
+            lo = std::max(lo, (r - T * y) * inv);
+            hi = std::min(hi, (r + T * y) * inv);
+        } else if (!(std::fabs(r) <= T * y)) {
+            lo = INFINITY;
+        }
+    }
+    // Whether A = N / S3 (S3 > 0) lies within.
+    bool contains(double N, double S3) const { return (N >= lo * S3) & (N <= hi * S3); }
+};
+
+// Grows the segment anchored at k0 (value Y0, slope D0) point by point
+// towards limit: downward (limit < k0, the model must fall with height
+// below the anchor: slope <= 0) or upward (slope >= 0). A point is taken
+// while its value lies below the anchor value, the slope condition holds,
+// the parabola's vertex does not lie strictly between the anchor and the
+// point (tested when D0 and A are non-zero), and the segment error is
+// within E. Returns the last point taken: limit when it was reached, k0
+// when none was.
+//
+// The tests run on A = N / S3 without dividing, the slope at the point
+// being D0 - 2 A dx (dx = X0 - x). Where the errors are not recorded, the
+// error test is whether A lies within the bounds of the residuals that pass.
+template <Keep KEEP>
+int16_t reference_grow(int16_t k0, int16_t limit, double Y0, double D0, float E, const Record& rec) {
+    if (limit == k0) return k0;
+    const int step = limit < k0 ? -1 : 1;
+    const double X0 = QPWORK.XQ(k0);
+    Sums s{X0, Y0, D0};
+    Bounds within{KEEP == Keep::errors ? 0.0 : passing_limit(E)};
+    int i = k0 + step;
+    for (;;) {
+        s.add(i);
+        const double x = QPWORK.XQ(i), y = QPWORK.YQ(i), dx = X0 - x;
+        // A = N / S3; a point at the anchor's own radius gives A = 0.
+        const bool curved = s.S3 > 0.0;
+        const double N = curved ? s.S2 * D0 + s.S1 : 0.0, S3 = curved ? s.S3 : 1.0;
+        Coefficients m{};
+        if constexpr (KEEP != Keep::nothing) {
+            m = s.solve();
+            (*rec.yfit)(i) = m.at(x);
+            (*rec.dyfit)(i) = m.slope(x);
+        }
+        // The slope is linear in x, D0 at the anchor and D0 - 2 A dx here
+        // (taken times S3): the vertex lies strictly between the two exactly
+        // when the slopes have opposite signs.
+        const double slope = D0 * S3 - 2.0 * N * dx;
+        const bool slope_ok = step < 0 ? slope <= 0.0 : slope >= 0.0;
+        const bool vertex_between = D0 * slope < 0.0;
+        bool ok = y < Y0 && slope_ok && !vertex_between;
+        if constexpr (KEEP == Keep::errors) {
+            const float err = segment_error(k0, i, m);
+            (*rec.errpt)(i) = err;
+            ok = ok && err <= E;
+        } else {
+            within.add(y - Y0 + D0 * dx, y, dx);
+            ok = ok && within.contains(N, S3);
+        }
+        if (!ok) break;
+        i += step;
+        if (step < 0 ? i < limit : i > limit) return limit;
+    }
+    const int16_t out = int16_t(i - step);
+    return QPWORK.YQ(out) >= Y0 ? k0 : out;
+}
+
+// ---------------------------------------------------------------------------
+// The fast path: the same tests on the terms kept per anchor (QpTerms),
+// several points at a time.
 
 // A growth: the anchor k0 with value Y0 and slope D0, the accuracy E and
 // the largest relative residual T that passes it.
@@ -165,9 +203,176 @@ struct Run {
     double S1 = 0.0, lo = -INFINITY, hi = INFINITY;
 };
 
-// Point t of the growth: whether it is taken.
+// W doubles operated on lane by lane: each lane rounds as the scalar
+// operation does, and a comparison holds in a lane as it does for scalars
+// (never where either side is NaN). Masks combine with both and but_not;
+// bits() gives lane k of a mask as bit k. One lane is the plain double.
+template <int W>
+struct Lanes;
+
+template <>
+struct Lanes<1> {
+    using V = double;
+    using M = bool;
+    static V load(const double* p) { return *p; }
+    static V all(double x) { return x; }
+    static double at(V v, int) { return v; }
+    static void set(V& v, int, double x) { v = x; }
+    static M both(M a, M b) { return a & b; }
+    static M but_not(M a, M b) { return a & !b; }
+    static unsigned bits(M m) { return m; }
+    // The bound after the point, as std::max(lo, x) and std::min(hi, x)
+    // take it: x NaN leaves the bound.
+    static V running_max(V x, double lo) { return std::max(lo, x); }
+    static V running_min(V x, double hi) { return std::min(hi, x); }
+};
+
+#if KOLM_VECTOR
+// The four-lane helpers are inlined into the AVX2 function alone and never
+// pass a vector between functions: the warning about the ABI of 32-byte
+// vectors outside AVX2 code does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double v2 __attribute__((vector_size(16)));
+typedef double v4 __attribute__((vector_size(32)));
+
+template <int W>
+struct Lanes {
+    using V = std::conditional_t<W == 2, v2, v4>;
+    using M = decltype(V{} < V{});
+    [[gnu::always_inline]] static V load(const double* p) {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    // Every lane x, bit for bit (-0 included).
+    [[gnu::always_inline]] static V all(double x) {
+        if constexpr (W == 2) return V{x, x};
+        else return V{x, x, x, x};
+    }
+    [[gnu::always_inline]] static double at(V v, int k) { return v[k]; }
+    [[gnu::always_inline]] static void set(V& v, int k, double x) { v[k] = x; }
+    [[gnu::always_inline]] static M both(M a, M b) { return a & b; }
+    [[gnu::always_inline]] static M but_not(M a, M b) { return a & ~b; }
+    // Lane k's bit masked out of each lane, then the lanes or-ed together.
+    [[gnu::always_inline]] static unsigned bits(M m) {
+        if constexpr (W == 2) {
+            const M b = m & M{1, 2};
+            return unsigned((b | __builtin_shufflevector(b, b, 1, 1))[0]);
+        } else {
+            M b = m & M{1, 2, 4, 8};
+            b |= __builtin_shufflevector(b, b, 2, 3, 2, 3);
+            return unsigned((b | __builtin_shufflevector(b, b, 1, 1, 1, 1))[0]);
+        }
+    }
+    // The bounds after each lane's point, as the one-lane type takes them
+    // point after point, in a few steps: first x NaN leaves the carried
+    // bound (never NaN), then each lane takes the larger of itself and the
+    // lane one, then two, before it. The values are those of the sequence;
+    // only the sign of a zero bound may differ, which no comparison or
+    // later maximum sees.
+    [[gnu::always_inline]] static V running_max(V x, double lo) {
+        V m = x > all(lo) ? x : all(lo);
+        m = m > shifted<1>(m) ? m : shifted<1>(m);
+        if constexpr (W == 4) m = m > shifted<2>(m) ? m : shifted<2>(m);
+        return m;
+    }
+    [[gnu::always_inline]] static V running_min(V x, double hi) {
+        V m = x < all(hi) ? x : all(hi);
+        m = m < shifted<1>(m) ? m : shifted<1>(m);
+        if constexpr (W == 4) m = m < shifted<2>(m) ? m : shifted<2>(m);
+        return m;
+    }
+    // Lane k of the result is lane k - S of v (lane 0 where k < S).
+    template <int S>
+    [[gnu::always_inline]] static V shifted(V v) {
+        if constexpr (W == 2) return __builtin_shufflevector(v, v, 0, 0);
+        else if constexpr (S == 1) return __builtin_shufflevector(v, v, 0, 0, 1, 2);
+        else return __builtin_shufflevector(v, v, 0, 0, 0, 1);
+    }
+};
+#endif
+
+// The acceptance tests of a point, lane by lane, on N = A S3 (S3 > 0) and
+// the slope there times S3: its value below the anchor value Y0, the slope
+// of the growth's direction (falling with height below the anchor, rising
+// above it), the vertex not strictly between anchor and point (the slopes
+// there differ in sign), and, where no errors are recorded, A within the
+// bounds lo..hi of the residuals of the points taken.
+template <class L, int STEP>
+[[gnu::always_inline]] inline typename L::M shape_ok(typename L::V y, typename L::V Y0, typename L::V D0,
+                                                     typename L::V slope) {
+    const typename L::V zero = L::all(0.0);
+    const typename L::M slope_ok = STEP < 0 ? slope <= zero : zero <= slope;
+    const typename L::M vertex_between = D0 * slope < zero;
+    return L::but_not(L::both(y < Y0, slope_ok), vertex_between);
+}
+template <class L>
+[[gnu::always_inline]] inline typename L::M within(typename L::V N, typename L::V S3, typename L::V lo,
+                                                   typename L::V hi) {
+    return L::both(lo * S3 <= N, N <= hi * S3);
+}
+
+// segment_error as the fast path takes it: the residuals W points at a
+// time with the same operations, and their largest in any order, which is
+// the same when none is NaN. A range with a NaN residual (where the order
+// decides) is left to segment_error itself.
+template <int W>
+[[gnu::always_inline]] inline float segment_error_lanes(int k0, int i, const Coefficients& m) {
+#if KOLM_VECTOR
+    using L = Lanes<W>;
+    using V = typename L::V;
+    using M = typename L::M;
+    const int lo = std::min(k0, i) + (i < k0 ? 0 : 1), hi = std::max(k0, i) - (i < k0 ? 1 : 0);
+    const double *xq = QPWORK.XQ.data(), *yq = QPWORK.YQ.data();  // point j at j - 1
+    const V A = L::all(m.A), B = L::all(m.B), C = L::all(m.C), zero = L::all(0.0);
+    const M magnitude = ~(M)L::all(-0.0);
+    V worst = zero;
+    M nan = zero != zero;
+    int j = lo;
+    for (; j + W - 1 <= hi; j += W) {
+        const V y = L::load(yq + j - 1), x = L::load(xq + j - 1);
+        const V r = (V)((M)((y - ((A * x + B) * x + C)) / y) & magnitude);
+        nan |= r != r;
+        worst = r > worst ? r : worst;
+    }
+    double w = 0.0;
+    for (int k = 0; k < W; ++k) w = L::at(worst, k) > w ? L::at(worst, k) : w;
+    bool any_nan = L::bits(nan) != 0;
+    for (; j <= hi; ++j) {
+        const double y = yq[j - 1], r = std::fabs((y - m.at(xq[j - 1])) / y);
+        any_nan = any_nan || r != r;
+        w = r > w ? r : w;
+    }
+    if (any_nan) return segment_error(k0, i, m);
+    TRNKV(3, w);
+    return float(w);
+#else
+    return segment_error(k0, i, m);
+#endif
+}
+
+#if KOLM_VECTOR
+KOLM_AVX2_TARGET [[gnu::noinline]] float segment_error_quads(int k0, int i, const Coefficients& m) {
+    return segment_error_lanes<4>(k0, i, m);
+}
+#endif
+
+// The segment error in as many lanes as vector_width() has.
+inline float segment_error_fast(int k0, int i, const Coefficients& m) {
+#if KOLM_VECTOR
+    const VectorWidth width = vector_width();
+    if (width == VectorWidth::avx2) return segment_error_quads(k0, i, m);
+    if (width == VectorWidth::sse2) return segment_error_lanes<2>(k0, i, m);
+#endif
+    return segment_error(k0, i, m);
+}
+
+// Point t of the growth, one at a time, regular or not (a point at the
+// anchor's own radius: A = 0, and it allows every A or none): whether it
+// is taken.
 template <Keep KEEP, int STEP>
 inline bool take(int t, const Anchor& a, const QpTerms::Row& row, Run& run, const Record& rec) {
+    using L = Lanes<1>;
     const int i = a.k0 + STEP * t, u = t - 1;
     const double y = row.y[u], yd = y - a.Y0, dx = row.dx[u], D0 = a.D0;
     run.S1 += yd * row.w[u];
@@ -182,15 +387,9 @@ inline bool take(int t, const Anchor& a, const QpTerms::Row& row, Run& run, cons
         (*rec.yfit)(i) = m.at(x);
         (*rec.dyfit)(i) = m.slope(x);
     }
-    // The slope is linear in x, D0 at the anchor and D0 - 2 A dx here
-    // (taken times S3): the vertex lies strictly between the two exactly
-    // when the slopes have opposite signs.
-    const double slope = D0 * S3 - 2.0 * N * dx;
-    const bool slope_ok = STEP < 0 ? slope <= 0.0 : slope >= 0.0;
-    const bool vertex_between = D0 * slope < 0.0;
-    const bool ok = y < a.Y0 && slope_ok && !vertex_between;
+    const bool ok = shape_ok<L, STEP>(y, a.Y0, D0, D0 * S3 - 2.0 * N * dx);
     if constexpr (KEEP == Keep::errors) {
-        const float err = segment_error(a.k0, i, m);
+        const float err = segment_error_fast(a.k0, i, m);
         (*rec.errpt)(i) = err;
         return ok && err <= a.E;
     } else {
@@ -201,142 +400,78 @@ inline bool take(int t, const Anchor& a, const QpTerms::Row& row, Run& run, cons
         } else if (!(std::fabs(r) <= ty)) {
             run.lo = INFINITY;
         }
-        return ok && (N >= run.lo * S3) & (N <= run.hi * S3);
+        return ok && within<L>(N, S3, run.lo, run.hi);
     }
 }
 
-// Points t, t + 2, ... two at a time while t + 1 <= stop (points up to
-// stop built and regular: S3 and dx**2 positive), as take(t) and take(t +
-// 1) would take them: the sums and bounds run on in sequence, the rest lane
-// by lane with the same operations in the same order. Leaves t at the first
-// point of the last pair tried and run after the last pair taken whole;
-// returns how many points of that pair were taken (2 when every pair was).
-template <Keep KEEP, int STEP>
-inline int take_pairs(int& t, int stop, const Anchor& a, const QpTerms::Row& row, Run& run, const Record& rec) {
-    const double *py = row.y.data(), *pw = row.w.data(), *pdx = row.dx.data(), *pS2 = row.S2.data(),
-                 *pS3 = row.S3.data(), *pinv = row.inv.data();
-    const v2 Y0v = {a.Y0, a.Y0}, D0v = {a.D0, a.D0}, Tv = {a.T, a.T}, zero = {0.0, 0.0};
-    double S1 = run.S1;
-    v2 lov = {run.lo, run.lo}, hiv = {run.hi, run.hi};
+// Points t, t + W, ... W at a time while t + W - 1 <= stop (points up to
+// stop built and regular: S3 and dx**2 positive), for a growth that records
+// no errors, as take would take them one by one: S1 and the bounds run on
+// lane after lane in sequence, the rest lane by lane with the same
+// operations in the same order. The first look-ahead records the model at
+// the points it tries: those taken and the first one that is not. Leaves t
+// at the first point of the last group tried and run after the last group
+// taken whole; returns how many points of that group were taken (W when
+// every group was).
+template <int W, Keep KEEP, int STEP>
+[[gnu::always_inline]] inline int take_lanes(int& t, int stop, const Anchor& a, const QpTerms::Row& row, Run& run,
+                                             const Record& rec) {
+    using L = Lanes<W>;
+    using V = typename L::V;
+    const V Y0 = L::all(a.Y0), D0 = L::all(a.D0), T = L::all(a.T);
+    Run r = run;
     do {
         const int u = t - 1;
-        const v2 y = load2(py + u), dx = load2(pdx + u), S3 = load2(pS3 + u);
-        const v2 yd = y - Y0v, p = yd * load2(pw + u);
-        const double s0 = S1 + p[0], s1 = s0 + p[1];
-        const v2 N = load2(pS2 + u) * D0v + v2{s0, s1};
-        const v2 slope = D0v * S3 - (N + N) * dx;
-        const m2 slope_ok = STEP < 0 ? le(slope, zero) : le(zero, slope);
-        const m2 vertex_between = lt(D0v * slope, zero);
-        const v2 r = yd + D0v * dx, ty = Tv * y, inv = load2(pinv + u);
-        const v2 los = (r - ty) * inv, his = (r + ty) * inv;
-        // As std::max(lo, x) and std::min(hi, x) take them: x NaN leaves
-        // the bound. Neither these nor lo and hi are ever NaN, so the
-        // bounds after both points follow from the two lanes: lane 1 as
-        // std::max(la[0], la[1]) (std::min) takes it.
-        const v2 la = los > lov ? los : lov, ha = his < hiv ? his : hiv;
-        const v2 la0 = {la[0], la[0]}, ha0 = {ha[0], ha[0]};
-        const v2 lo1 = la > la0 ? la : la0, hi1 = ha < ha0 ? ha : ha0;
-        const m2 ok =
-            both(both(but_not(both(lt(y, Y0v), slope_ok), vertex_between), le(lo1 * S3, N)), le(N, hi1 * S3));
-        const int okbits = lane_bits(ok);
-        if constexpr (KEEP == Keep::values) {
-            // The model at both points (A = N / S3, S3 being positive), as
-            // take records it: the second point only when the first one
-            // is taken, since the growth tries it only then.
-            const v2 X0v = {a.X0, a.X0}, A = N / S3;
-            const v2 B = D0v - 2.0 * A * X0v, C = (A * X0v - D0v) * X0v + Y0v;
-            const int i = a.k0 + STEP * t, j = i + STEP;
-            const v2 x = {QPWORK.XQ(i), QPWORK.XQ(j)};
-            const v2 value = (A * x + B) * x + C, slope_at = 2.0 * A * x + B;
-            double discard[2];
-            (*rec.yfit)(i) = value[0];
-            (*rec.dyfit)(i) = slope_at[0];
-            const bool second = okbits & 1;
-            *(second ? &(*rec.yfit)(j) : &discard[0]) = value[1];
-            *(second ? &(*rec.dyfit)(j) : &discard[1]) = slope_at[1];
+        const V y = L::load(&row.y[u]), dx = L::load(&row.dx[u]), S3 = L::load(&row.S3[u]);
+        const V yd = y - Y0, p = yd * L::load(&row.w[u]);
+        const V res = yd + D0 * dx, ty = T * y, inv = L::load(&row.inv[u]);
+        const V los = (res - ty) * inv, his = (res + ty) * inv;
+        // S1 after each point, in sequence; the bounds after each point.
+        V S1;
+        for (int k = 0; k < W; ++k) {
+            r.S1 += L::at(p, k);
+            L::set(S1, k, r.S1);
         }
-        if (okbits != 3) return okbits & 1;
-        S1 = s1;
-        lov = v2{lo1[1], lo1[1]};
-        hiv = v2{hi1[1], hi1[1]};
-        t += 2;
-    } while (t + 1 <= stop);
-    run = {S1, lov[0], hiv[0]};
-    return 2;
+        const V lo = L::running_max(los, r.lo), hi = L::running_min(his, r.hi);
+        r.lo = L::at(lo, W - 1);
+        r.hi = L::at(hi, W - 1);
+        const V N = L::load(&row.S2[u]) * D0 + S1;
+        const V slope = D0 * S3 - (N + N) * dx;
+        const unsigned okbits = L::bits(L::both(shape_ok<L, STEP>(y, Y0, D0, slope), within<L>(N, S3, lo, hi)));
+        const int taken = std::countr_one(okbits);
+        if constexpr (KEEP == Keep::values) {
+            const V X0 = L::all(a.X0), A = N / S3;
+            const V B = D0 - 2.0 * A * X0, C = (A * X0 - D0) * X0 + Y0;
+            for (int k = 0; k < W && k <= taken; ++k) {
+                const int i = a.k0 + STEP * (t + k);
+                const double x = QPWORK.XQ(i), Ak = L::at(A, k), Bk = L::at(B, k), Ck = L::at(C, k);
+                (*rec.yfit)(i) = (Ak * x + Bk) * x + Ck;
+                (*rec.dyfit)(i) = 2.0 * Ak * x + Bk;
+            }
+        }
+        if (taken < W) return taken;
+        run = r;
+        t += W;
+    } while (t + W - 1 <= stop);
+    return W;
 }
 
-#if defined(__SSE2__)
-// Points t, t + 4, ... four at a time while t + 3 <= stop (points up to
-// stop built and regular), for a growth that records nothing, as take
-// would take them one by one: S1 runs on in sequence, the bounds as running
-// maximum and minimum, the rest lane by lane with the same operations in
-// the same order. Leaves t at the first point of the last group tried and
-// run after the last group taken whole; returns how many points of that
-// group were taken (4 when every group was). Compiled for AVX2 on its own:
-// only called where the processor has it.
-template <int STEP>
-[[gnu::target("avx2"), gnu::noinline]] int take_quads(int& t, int stop, const Anchor& a, const QpTerms::Row& row,
-                                                      Run& run) {
-    const double *py = row.y.data(), *pw = row.w.data(), *pdx = row.dx.data(), *pS2 = row.S2.data(),
-                 *pS3 = row.S3.data(), *pinv = row.inv.data();
-    const __m256d Y0v = _mm256_set1_pd(a.Y0), D0v = _mm256_set1_pd(a.D0), Tv = _mm256_set1_pd(a.T),
-                  zero = _mm256_setzero_pd();
-    double S1 = run.S1;
-    __m256d lov = _mm256_set1_pd(run.lo), hiv = _mm256_set1_pd(run.hi);
-    do {
-        const int u = t - 1;
-        const __m256d y = _mm256_loadu_pd(py + u), dx = _mm256_loadu_pd(pdx + u), S3 = _mm256_loadu_pd(pS3 + u);
-        const __m256d yd = y - Y0v, p = yd * _mm256_loadu_pd(pw + u);
-        const double s0 = S1 + p[0], s1 = s0 + p[1], s2 = s1 + p[2], s3 = s2 + p[3];
-        const __m256d N = _mm256_loadu_pd(pS2 + u) * D0v + _mm256_setr_pd(s0, s1, s2, s3);
-        const __m256d slope = D0v * S3 - (N + N) * dx;
-        const __m256d slope_ok =
-            STEP < 0 ? _mm256_cmp_pd(slope, zero, _CMP_LE_OQ) : _mm256_cmp_pd(zero, slope, _CMP_LE_OQ);
-        const __m256d vertex_between = _mm256_cmp_pd(D0v * slope, zero, _CMP_LT_OQ);
-        const __m256d r = yd + D0v * dx, ty = Tv * y, inv = _mm256_loadu_pd(pinv + u);
-        const __m256d los = (r - ty) * inv, his = (r + ty) * inv;
-        // max(x, lo) is x > lo ? x : lo and min(x, hi) x < hi ? x : hi, as
-        // std::max(lo, x) and std::min(hi, x) take them: x NaN leaves the
-        // bound. These are never NaN, nor are lo and hi, so the bound after
-        // each point is the running maximum (minimum) over the lanes up to
-        // it, in any order: shifted by one lane, then by two.
-        __m256d lo = _mm256_max_pd(los, lov), hi = _mm256_min_pd(his, hiv);
-        lo = _mm256_max_pd(lo, _mm256_permute4x64_pd(lo, _MM_SHUFFLE(2, 1, 0, 0)));
-        hi = _mm256_min_pd(hi, _mm256_permute4x64_pd(hi, _MM_SHUFFLE(2, 1, 0, 0)));
-        lo = _mm256_max_pd(lo, _mm256_permute4x64_pd(lo, _MM_SHUFFLE(1, 0, 0, 0)));
-        hi = _mm256_min_pd(hi, _mm256_permute4x64_pd(hi, _MM_SHUFFLE(1, 0, 0, 0)));
-        const __m256d below = _mm256_and_pd(_mm256_cmp_pd(y, Y0v, _CMP_LT_OQ), slope_ok);
-        const __m256d within =
-            _mm256_and_pd(_mm256_cmp_pd(lo * S3, N, _CMP_LE_OQ), _mm256_cmp_pd(N, hi * S3, _CMP_LE_OQ));
-        const int okbits = _mm256_movemask_pd(_mm256_and_pd(_mm256_andnot_pd(vertex_between, below), within));
-        // The points taken: those before the first one that is not.
-        if (okbits != 15) return std::countr_one(unsigned(okbits));
-        S1 = s3;
-        lov = _mm256_permute4x64_pd(lo, _MM_SHUFFLE(3, 3, 3, 3));
-        hiv = _mm256_permute4x64_pd(hi, _MM_SHUFFLE(3, 3, 3, 3));
-        t += 4;
-    } while (t + 3 <= stop);
-    run = {S1, lov[0], hiv[0]};
-    return 4;
+#if KOLM_VECTOR
+// Four points at a time, compiled for AVX2 on its own: called only where
+// vector_width() is avx2.
+template <Keep KEEP, int STEP>
+KOLM_AVX2_TARGET [[gnu::noinline]] int take_quads(int& t, int stop, const Anchor& a, const QpTerms::Row& row, Run& run,
+                                                  const Record& rec) {
+    return take_lanes<4, KEEP, STEP>(t, stop, a, row, run, rec);
 }
 #endif
 
-// Grows the segment anchored at a.k0 (value a.Y0, slope a.D0) point by
-// point towards limit: downward (STEP -1, limit < k0, the model must fall
-// with height below the anchor: slope <= 0) or upward (STEP +1, slope >=
-// 0). A point is taken while its value lies below the anchor value, the
-// slope condition holds, the parabola's vertex does not lie strictly
-// between the anchor and the point (tested when D0 and A are non-zero), and
-// the segment error is within E. Returns the last point taken: limit when
-// it was reached, k0 when none was.
-//
-// The tests run on A = N / S3 without dividing, the slope at the point
-// being D0 - 2 A dx (dx = X0 - x). Where the errors are not recorded, the
-// error test is whether A lies within the bounds of the residuals that
-// pass: with the model in the anchored form, Y0 - D0 dx + A dx**2, point j
-// allows (r_j - T y_j) / dx_j**2 <= A <= (r_j + T y_j) / dx_j**2, r_j = y_j
-// - Y0 + D0 dx_j; a point at the anchor's radius allows every A or none.
-// The terms that do not depend on Y0 and D0 come from `terms`.
+// Grows the segment anchored at a.k0 (value a.Y0, slope a.D0) towards limit
+// as reference_grow does: downward (STEP -1) or upward (STEP +1). Where the
+// errors are not recorded, the regular points go in groups of as many
+// points as vector_width() has lanes; the rest, and every point of a growth
+// that records its errors, one by one. The terms that do not depend on Y0
+// and D0 come from `terms`.
 template <Keep KEEP, int STEP>
 [[gnu::always_inline]] inline int16_t grow(const Anchor& a, int16_t limit, const Record& rec, QpTerms& terms) {
     const int16_t k0 = a.k0;
@@ -344,15 +479,17 @@ template <Keep KEEP, int STEP>
     const QpTerms::Row* row = &terms.row(k0, STEP);
     Run run;
     int t = 1;
-    [[maybe_unused]] const bool quads = KEEP == Keep::nothing && QPISA.isa == QpIsa::avx2;
+    [[maybe_unused]] const int lanes = KEEP == Keep::errors ? 1 : int(vector_width());
     for (;;) {
         if (row->built < std::min(t + 1, tmax)) row = &terms.extend(k0, STEP, t + 1, tmax);
         if constexpr (KEEP != Keep::errors) {
+#if KOLM_VECTOR
             const int stop = std::min(std::min(row->built, tmax), row->irregular - 1);
-#if defined(__SSE2__)
-            if (quads && t + 3 <= stop) {
-                const int taken = take_quads<STEP>(t, stop, a, *row, run);
-                if (taken < 4) {
+            const int group = lanes == 4 && t + 3 <= stop ? 4 : lanes >= 2 && t + 1 <= stop ? 2 : 1;
+            if (group > 1) {
+                const int taken = group == 4 ? take_quads<KEEP, STEP>(t, stop, a, *row, run, rec)
+                                             : take_lanes<2, KEEP, STEP>(t, stop, a, *row, run, rec);
+                if (taken < group) {
                     t += taken;
                     break;
                 }
@@ -360,21 +497,45 @@ template <Keep KEEP, int STEP>
                 continue;
             }
 #endif
-            if (t + 1 <= stop) {
-                const int taken = take_pairs<KEEP, STEP>(t, stop, a, *row, run, rec);
-                if (taken < 2) {
-                    t += taken;
-                    break;
-                }
-                if (t > tmax) return limit;
-                continue;
-            }
         }
         if (!take<KEEP, STEP>(t, a, *row, run, rec)) break;
         if (++t > tmax) return limit;
     }
     // Every point taken lies below Y0, so this is k0 only when none was.
     return int16_t(k0 + STEP * (t - 1));
+}
+
+// Whether the downward growth from a.k0 (T set) surely fails before it
+// takes point m (m < k0). A growth that takes m takes every point before
+// it, so the test is made at the deepest point p on the way to m that the
+// terms built so far reach: a necessary condition for taking p, on the
+// segment over k0 - 1 .. p alone. Every point lies below Y0, and A = N / S3
+// lies within the bounds of every point taken. N is estimated from the
+// prefix sums (S1 = P - Y0 Q) and differs from the N the growth sums point
+// by point by far less than the margin (rounding in another order: about
+// 1e-13 relative to the sums of magnitudes PA + |Y0| Q + |S2 D0|, the
+// margin 1e-9), so the test never skips a growth that takes p. The bounds
+// of the points checked (p, the first point, and points between) are
+// computed as the growth computes them, and so is their product with S3.
+// False (grow it) wherever a term is irregular or not a number.
+template <int STEP>
+bool surely_stops_before(const Anchor& a, int16_t m, QpTerms& terms) {
+    const QpTerms::Row* row = &terms.row(a.k0, STEP);
+    const int tm = std::min(STEP < 0 ? a.k0 - m : m - a.k0, row->built);
+    if (tm < 1 || row->irregular <= tm) return false;
+    const size_t um = size_t(tm - 1);
+    // Every point taken lies below the anchor value.
+    if (!(row->y[um] < a.Y0) || !(row->y[0] < a.Y0)) return true;
+    const double S2D0 = row->S2[um] * a.D0, S3 = row->S3[um];
+    const double N = S2D0 + (row->P[um] - a.Y0 * row->Q[um]);
+    const double margin = 1e-9 * (row->PA[um] + std::fabs(a.Y0) * row->Q[um] + std::fabs(S2D0));
+    const double above = N + margin, below = N - margin;
+    const auto outside = [&](size_t u) {
+        const double y = row->y[u], yd = y - a.Y0, r = yd + a.D0 * row->dx[u], ty = a.T * y, inv = row->inv[u];
+        const double lo = (r - ty) * inv, hi = (r + ty) * inv;
+        return above < lo * S3 || below > hi * S3;
+    };
+    return outside(um) || outside(0) || outside(um / 2) || outside(um / 4) || outside(um - um / 4);
 }
 
 // Growth in either direction, with the kept terms or with terms of its own.
@@ -392,11 +553,12 @@ int16_t grow(int16_t k0, int16_t limit, double Y0, double D0, float E, const Rec
 
 }  // namespace
 
-QpIsa processor_qp_isa() { return PROCESSOR_QP_ISA; }
-
-void set_qp_isa(QpIsa isa) { QPISA.isa = isa == QpIsa::avx2 ? PROCESSOR_QP_ISA : QpIsa::sse2; }
-
-QpIsa qp_isa() { return QPISA.isa; }
+int16_t qp_reference::grow(int16_t k0, int16_t limit, double Y0, double D0, float E, QpValues* yfit,
+                           QpValues* dyfit, QpErrors* errpt) {
+    if (errpt) return reference_grow<Keep::errors>(k0, limit, Y0, D0, E, {yfit, dyfit, errpt});
+    if (yfit) return reference_grow<Keep::values>(k0, limit, Y0, D0, E, {yfit, dyfit, nullptr});
+    return reference_grow<Keep::nothing>(k0, limit, Y0, D0, E, {});
+}
 
 const QpTerms::Row& QpTerms::row(int16_t k0, int step) {
     Row& r = rows_[step > 0][k0];
@@ -409,23 +571,30 @@ const QpTerms::Row& QpTerms::row(int16_t k0, int step) {
 }
 
 const QpTerms::Row& QpTerms::extend(int16_t k0, int step, int t, int tmax) {
-    // A few terms ahead: most growths go on past the point asked for.
-    constexpr int AHEAD = 8;
+    // Terms well ahead: most growths go on past the point asked for, and
+    // the anchor tests of the second look-ahead, which use only the terms
+    // built, are the stronger the further these reach (64 measured best).
+    constexpr int AHEAD = 64;
     row(k0, step);
     Row& r = rows_[step > 0][k0];
     const int upto = std::max(std::min(t, tmax), std::min(r.built + AHEAD, tmax));
     if (int(r.y.size()) < upto) {
         const size_t cap = size_t(std::max(upto, 2 * int(r.y.size())));
-        for (std::vector<double>* v : {&r.y, &r.w, &r.dx, &r.S2, &r.S3, &r.inv}) v->resize(cap);
+        for (std::vector<double>* v : {&r.y, &r.w, &r.dx, &r.S2, &r.S3, &r.inv, &r.P, &r.Q, &r.PA}) v->resize(cap);
     }
     const double X0 = QPWORK.XQ(k0);
-    double S2 = r.built > 0 ? r.S2[size_t(r.built - 1)] : 0.0, S3 = r.built > 0 ? r.S3[size_t(r.built - 1)] : 0.0;
+    const size_t last = size_t(std::max(r.built - 1, 0));
+    double S2 = r.built > 0 ? r.S2[last] : 0.0, S3 = r.built > 0 ? r.S3[last] : 0.0;
+    double P = r.built > 0 ? r.P[last] : 0.0, Q = r.built > 0 ? r.Q[last] : 0.0, PA = r.built > 0 ? r.PA[last] : 0.0;
     for (int u = r.built + 1; u <= upto; ++u) {
         const int i = k0 + step * u;
         const double dx = X0 - QPWORK.XQ(i), y = QPWORK.YQ(i);
         const double w = dx * dx / (y * y);
         S2 += dx * w;
         S3 += dx * dx * w;
+        P += y * w;
+        Q += w;
+        PA += std::fabs(y) * w;
         const double d = dx * dx, inv = d > 0.0 ? 1.0 / d : -1.0;
         if (!(S3 > 0.0 && inv > 0.0) && r.irregular == INT_MAX) r.irregular = u;
         const size_t k = size_t(u - 1);
@@ -435,6 +604,9 @@ const QpTerms::Row& QpTerms::extend(int16_t k0, int step, int t, int tmax) {
         r.S2[k] = S2;
         r.S3[k] = S3;
         r.inv[k] = inv;
+        r.P[k] = P;
+        r.Q[k] = Q;
+        r.PA[k] = PA;
     }
     r.built = std::max(r.built, upto);
     return r;
@@ -450,9 +622,8 @@ void QPFIT12(int16_t K1, int16_t KT, int16_t& KOUT, const QpValues& YFIT, const 
     KOUT = grow<Keep::values>(KT, K1, YFIT(KT), DYFIT(KT), E, {&YFIT2, &DYFIT2, nullptr}, terms);
 }
 
-void QPFIT13(int16_t K1, int16_t KU, int16_t& KOUT, const QpValues& YFIT2, const QpValues& DYFIT2, float E,
-             QpTerms* terms) {
-    KOUT = grow<Keep::nothing>(KU, K1, YFIT2(KU), DYFIT2(KU), E, {}, terms);
+void QPFIT13(int16_t K1, int16_t KU, int16_t& KOUT, const QpValues& YFIT2, const QpValues& DYFIT2, float E) {
+    KOUT = reference_grow<Keep::nothing>(KU, K1, YFIT2(KU), DYFIT2(KU), E, {});
 }
 
 int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFIT2, const QpValues& DYFIT2, float E,
@@ -467,6 +638,10 @@ int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFI
     const double T = passing_limit(E);
     for (int16_t KU = KLO; KU <= KHI; ++KU) {
         const Anchor a{KU, QPWORK.XQ(KU), YFIT2(KU), DYFIT2(KU), T, E};
+        // An anchor counts only when its growth goes below best (K1 is
+        // below it): down to best - 1 at least.
+        if (KU > K1 && best - 1 < KU && best - 1 >= K1 && surely_stops_before<-1>(a, int16_t(best - 1), *terms))
+            continue;
         const int16_t K13 = KU > K1 ? grow<Keep::nothing, -1>(a, K1, {}, *terms)
                                     : grow<Keep::nothing>(KU, K1, a.Y0, a.D0, E, {}, terms);
         if (K13 == K1 && KU != K1) return K1;

@@ -40,6 +40,9 @@ public:
         std::vector<double> S2;   // sum of dx**3 / y**2 over points 1..t
         std::vector<double> S3;   // sum of dx**4 / y**2 over points 1..t
         std::vector<double> inv;  // 1 / dx**2; -1 when dx**2 is not positive
+        std::vector<double> P;    // sum of y w over points 1..t
+        std::vector<double> Q;    // sum of w over points 1..t
+        std::vector<double> PA;   // sum of |y| w over points 1..t
         int built = 0;
         int irregular = 0;        // the first point with S3 or dx**2 not positive
         uint32_t gen = 0;         // the set of points the row was built on
@@ -48,8 +51,8 @@ public:
     void clear() { ++gen_; }
     // The row of anchor k0 in direction step (-1 down, +1 up) as built so far.
     const Row& row(int16_t k0, int step);
-    // The row built up to point t at least, and a few points further as
-    // long as they stay within tmax.
+    // The row built up to point t at least, and some points further (up
+    // to 64) as long as they stay within tmax.
     const Row& extend(int16_t k0, int step, int t, int tmax);
 
 private:
@@ -57,21 +60,26 @@ private:
     uint32_t gen_ = 1;
 };
 
-// The variant the growths that record nothing (the second look-ahead and
-// the upward one) run in: SSE2, two points at a time (the portable code
-// where the build has no SSE2), or AVX2, four points at a time. Both give
-// the same bits.
-enum class QpIsa : int8_t { sse2, avx2 };
+// Each growth exists twice: the reference path, the growth as described
+// (one segment anchored at a point, grown point by point, every sum and
+// bound added afresh), and the fast path the fit runs (the terms kept per
+// anchor, the points taken one, two or four at a time as vector_width()
+// allows, with the same operations in the same order). Both give the same
+// bits; the tests compare them.
+namespace qp_reference {
 
-// AVX2 where the processor has it and the system keeps its registers, else
-// SSE2: the variant a run starts with.
-QpIsa processor_qp_isa();
+// The segment anchored at k0 (value Y0, slope D0) grown towards limit
+// (downward when limit < k0, else upward) within the accuracy E. Records
+// the model value and slope at every point tried in yfit and dyfit, and the
+// segment error in errpt, where given; without errpt the error test is the
+// bounds test of the growths that record no errors. Returns the last point
+// taken: limit when it was reached, k0 when none was.
+// Reads: QPWORK.
+// Writes: no block.
+int16_t grow(int16_t k0, int16_t limit, double Y0, double D0, float E, QpValues* yfit, QpValues* dyfit,
+             QpErrors* errpt);
 
-// The variant from now on (AVX2 only where processor_qp_isa() has it, else
-// SSE2); reset_run_state() returns to processor_qp_isa(). For tests that
-// compare the variants.
-void set_qp_isa(QpIsa isa);
-QpIsa qp_isa();
+}  // namespace qp_reference
 
 // The growths take the terms of their anchor from `terms` when given (the
 // points of QPWORK must be those it was built on), else they build them.
@@ -93,15 +101,17 @@ void QPFIT12(int16_t K1, int16_t KT, int16_t& KOUT, const QpValues& YFIT, const 
              QpValues& DYFIT2, float E, QpTerms* terms = nullptr);
 
 // Second look-ahead: anchored at KU on YFIT2, DYFIT2, grown downward to K1;
-// only KOUT.
+// only KOUT. The reference path of one anchor of QPFIT13_LOWEST (the fit
+// calls that one).
 // Reads: QPWORK.
 // Writes: no block.
-void QPFIT13(int16_t K1, int16_t KU, int16_t& KOUT, const QpValues& YFIT2, const QpValues& DYFIT2, float E,
-             QpTerms* terms = nullptr);
+void QPFIT13(int16_t K1, int16_t KU, int16_t& KOUT, const QpValues& YFIT2, const QpValues& DYFIT2, float E);
 
 // QPFIT13 from every anchor KU = KLO..KHI in turn: K1 as soon as one of
 // them reaches K1, else the lowest point below `best` that one reaches
-// (one that adds no point, KOUT = KU, counts not), else best.
+// (one that adds no point, KOUT = KU, counts not), else best. An anchor
+// whose growth surely stops before it gets below best, as a test on the
+// kept terms shows, is not grown.
 // Reads: QPWORK.
 // Writes: no block.
 int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFIT2, const QpValues& DYFIT2, float E,

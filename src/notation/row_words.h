@@ -13,9 +13,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "blocks/vector_width.h"
 #include "notation/engine.h"
 
-#if defined(__SSE2__)
+#if KOLM_VECTOR
 #include <emmintrin.h>
 #endif
 
@@ -23,7 +24,7 @@ namespace kolm::fmt {
 
 namespace words {
 
-#if defined(__SSE2__)
+#if KOLM_VECTOR
 
 inline constexpr bool ON = true;
 

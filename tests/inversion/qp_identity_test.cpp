@@ -19,7 +19,7 @@
 #include "inversion/synthetic_record.h"
 #include "models/qp_fit.h"
 #include "run/record_decode.h"
-#include "support/qp_reference.h"
+#include "frozen/qp_fit.h"
 #include "support/qp_variants.h"
 #include "support/sao_files.h"
 
@@ -47,10 +47,10 @@ int compare_fits(const std::string& what) {
     for (float accuracy : {0.001f, 0.002f, 0.005f, 0.01f, 0.02f, 0.05f, 0.1f}) {
         QPRES = QpresBlock{};
         QPRES.ERRMAX = accuracy;
-        testing::qpref::QPFIT();
+        frozen::QPFIT();
         const QpresBlock want = QPRES;
-        for (const QpIsa isa : testing::qp_variants()) {
-            set_qp_isa(isa);
+        for (const VectorWidth isa : testing::qp_variants()) {
+            const testing::ChosenWidth chosen(isa);
             const std::string where = what + ", " + testing::qp_variant_name(isa) + ", accuracy " +
                                       std::to_string(accuracy);
             QPRES = QpresBlock{};

@@ -21,13 +21,40 @@
 #include "blocks/run_state.h"
 #include "models/qp_fit.h"
 #include "models/qp_solvers.h"
-#include "support/qp_reference.h"
+#include "frozen/qp_fit.h"
 #include "support/qp_variants.h"
 
 namespace kolm {
 namespace {
 
-namespace ref = testing::qpref;
+// The frozen fit, and the reference path of each growth in the solvers' own
+// signatures (QPFIT13 is the reference path itself).
+namespace ref {
+using frozen::DOFITTING;
+using frozen::QPFIT;
+using kolm::QPFIT13;
+void QPFIT11(int16_t K1, int16_t K2, int16_t& KOUT, QpValues& YFIT, QpValues& DYFIT, QpErrors& ERRPT, float E) {
+    KOUT = qp_reference::grow(K2, K1, YFIT(K2), DYFIT(K2), E, &YFIT, &DYFIT, &ERRPT);
+}
+void QPFIT12(int16_t K1, int16_t KT, int16_t& KOUT, const QpValues& YFIT, const QpValues& DYFIT, QpValues& YFIT2,
+             QpValues& DYFIT2, float E) {
+    KOUT = qp_reference::grow(KT, K1, YFIT(KT), DYFIT(KT), E, &YFIT2, &DYFIT2, nullptr);
+}
+void QPFIT21(int16_t K1, int16_t K2, int16_t& KOUT, QpValues& YFIT, QpValues& DYFIT, QpErrors& ERRPT, float E) {
+    KOUT = qp_reference::grow(K1, K2, YFIT(K1), DYFIT(K1), E, &YFIT, &DYFIT, &ERRPT);
+}
+void QPFIT22(int16_t KT, int16_t K2, int16_t& KOUT, const QpValues& YFIT, const QpValues& DYFIT, float E) {
+    KOUT = qp_reference::grow(KT, K2, YFIT(KT), DYFIT(KT), E, nullptr, nullptr, nullptr);
+}
+}  // namespace ref
+
+// The fast path of the second look-ahead from the one anchor KU down to K1
+// (no best to skip by): KOUT as QPFIT13 gives it.
+void fast_qpfit13(int16_t K1, int16_t KU, int16_t& KOUT, const QpValues& YFIT2, const QpValues& DYFIT2, float E,
+                  QpTerms* terms) {
+    const int16_t lowest = QPFIT13_LOWEST(K1, KU, KU, YFIT2, DYFIT2, E, 9999, terms);
+    KOUT = lowest == 9999 ? KU : lowest;
+}
 using testing::qp_variant_name;
 using testing::qp_variants;
 constexpr double R0 = 6370.0;
@@ -136,8 +163,8 @@ int16_t rising_points(std::mt19937& g, std::uniform_real_distribution<double>& u
     const QpresBlock want = QPRES;
     const QpworkBlock points = QPWORK;
     const float wv2 = VALPAR.WV2;
-    for (const QpIsa isa : qp_variants()) {
-        set_qp_isa(isa);
+    for (const VectorWidth isa : qp_variants()) {
+        const testing::ChosenWidth chosen(isa);
         QPRES = QpresBlock{};
         QPRES.ERRMAX = accuracy;
         QPFIT();
@@ -206,8 +233,8 @@ TEST(QpFitIdentity, RandomPointSetsFitAsTheReferenceFitsThem) {
             QPRES = QpresBlock{};
             ref::DOFITTING(ke, kv1, kv2, n_ref, e_ref);
             const QpresBlock want = QPRES;
-            for (const QpIsa isa : qp_variants()) {
-                set_qp_isa(isa);
+            for (const VectorWidth isa : qp_variants()) {
+                const testing::ChosenWidth chosen(isa);
                 QPRES = QpresBlock{};
                 ke = KE, kv1 = KV1, kv2 = KV2, n_new = N, e_new = accuracy;
                 DOFITTING(ke, kv1, kv2, n_new, e_new);
@@ -266,9 +293,9 @@ TEST(QpFitIdentity, SolversGrowAsTheReferenceGrows) {
                 ASSERT_TRUE(same_bits(Y2, Y2r) && same_bits(D2, D2r)) << "QPFIT12 from " << k0;
                 if (a != below && a != k0) ((k0 - a) % 2 ? ahead_odd : ahead_even) += 1;
                 ref::QPFIT13(below, k0, b, Y2r, D2r, E);
-                for (const QpIsa isa : qp_variants()) {
-                    set_qp_isa(isa);
-                    QPFIT13(below, k0, a, Y2, D2, E, terms);
+                for (const VectorWidth isa : qp_variants()) {
+                    const testing::ChosenWidth chosen(isa);
+                    fast_qpfit13(below, k0, a, Y2, D2, E, terms);
                     ASSERT_EQ(a, b) << qp_variant_name(isa) << ": QPFIT13 from " << k0;
                 }
                 Y(k0) = Yr(k0) = y0;
@@ -278,8 +305,8 @@ TEST(QpFitIdentity, SolversGrowAsTheReferenceGrows) {
                 ASSERT_EQ(a, b) << "QPFIT21 from " << k0;
                 ASSERT_TRUE(same_bits(Y, Yr) && same_bits(D, Dr) && same_bits(P, Pr)) << "QPFIT21 from " << k0;
                 ref::QPFIT22(k0, above, b, Yr, Dr, E);
-                for (const QpIsa isa : qp_variants()) {
-                    set_qp_isa(isa);
+                for (const VectorWidth isa : qp_variants()) {
+                    const testing::ChosenWidth chosen(isa);
                     QPFIT22(k0, above, a, Y, D, E, terms);
                     ASSERT_EQ(a, b) << qp_variant_name(isa) << ": QPFIT22 from " << k0;
                 }
@@ -332,8 +359,8 @@ TEST(QpFitIdentity, SecondLookAheadsOverAnchorsAsTheReferenceGrows) {
                 if (K13 < want) want = K13;
             }
             for (QpTerms* terms : {&kept, static_cast<QpTerms*>(nullptr)})
-                for (const QpIsa isa : qp_variants()) {
-                    set_qp_isa(isa);
+                for (const VectorWidth isa : qp_variants()) {
+                    const testing::ChosenWidth chosen(isa);
                     const int16_t got = QPFIT13_LOWEST(K1, KLO, KHI, Y2, D2, E, best, terms);
                     ASSERT_EQ(got, want) << qp_variant_name(isa) << ": anchors " << KLO << ".." << KHI << " to "
                                          << K1 << ", best " << best;
@@ -346,6 +373,73 @@ TEST(QpFitIdentity, SecondLookAheadsOverAnchorsAsTheReferenceGrows) {
     }
     // Every outcome occurs often.
     EXPECT_GT(reached, asked / 20);
+    EXPECT_GT(lowered, asked / 20);
+    EXPECT_GT(kept_best, asked / 20);
+}
+
+// The second look-ahead skips an anchor whose growth surely stops before
+// it gets below the best so far, tested from the kept terms: with the rows
+// of every anchor built down to K1, and the best placed on the point where
+// one of the growths ends, one above and one below it (where the test is
+// tight), it must still give what the growths one by one give.
+TEST(QpFitIdentity, SecondLookAheadsSkipOnlyAnchorsThatCannotLowerTheBest) {
+    reset_run_state();
+    std::mt19937 g(707);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    QpTerms kept;
+    int asked = 0, reached = 0, lowered = 0, kept_best = 0;
+    for (int n = 0; n < 30; ++n) {
+        const int16_t N = rising_points(g, u);
+        kept.clear();
+        for (int16_t k = 2; k <= N; ++k) kept.extend(k, -1, k - 1, k - 1);
+        for (int k = 0; k < 200; ++k) {
+            const float E = ACCURACIES[g() % 7];
+            // Anchor values and slopes on one segment, as the first
+            // look-ahead leaves them, somewhat off the points at times.
+            QpValues Y2{}, D2{};
+            const int16_t KT = int16_t(N / 2 + g() % (N / 2));
+            const double off = u(g) < 0.5 ? 0.0 : 0.002;
+            const double slope = (QPWORK.YQ(KT) - QPWORK.YQ(KT - 1)) / (QPWORK.XQ(KT) - QPWORK.XQ(KT - 1));
+            for (int16_t i = 1; i <= KT; ++i) {
+                const double dx = QPWORK.XQ(KT) - QPWORK.XQ(i);
+                Y2(i) = (QPWORK.YQ(KT) - slope * dx) * (1.0 + off * (u(g) - 0.5));
+                D2(i) = slope * (1.0 + off * (u(g) - 0.5));
+            }
+            const int16_t K1 = int16_t(1 + g() % (KT / 2));
+            const int16_t KLO = int16_t(K1 + 1 + g() % 4), KHI = int16_t(KT - 1);
+            if (KLO > KHI) continue;
+            // The best on, just above or just below where one growth ends.
+            int16_t ends[64] = {};
+            int n_ends = 0;
+            for (int16_t KU = KLO; KU <= KHI && n_ends < 64; ++KU) {
+                int16_t K13 = 0;
+                ref::QPFIT13(K1, KU, K13, Y2, D2, E);
+                if (K13 != KU && K13 != K1) ends[n_ends++] = K13;
+            }
+            const int16_t best = n_ends == 0 ? int16_t(9999) : int16_t(ends[g() % n_ends] + int(g() % 3) - 1);
+            int16_t want = best;
+            for (int16_t KU = KLO; KU <= KHI; ++KU) {
+                int16_t K13 = 0;
+                ref::QPFIT13(K1, KU, K13, Y2, D2, E);
+                if (K13 == KU) continue;
+                if (K13 == K1) {
+                    want = K1;
+                    break;
+                }
+                if (K13 < want) want = K13;
+            }
+            for (const VectorWidth isa : qp_variants()) {
+                const testing::ChosenWidth chosen(isa);
+                ASSERT_EQ(QPFIT13_LOWEST(K1, KLO, KHI, Y2, D2, E, best, &kept), want)
+                    << qp_variant_name(isa) << ": anchors " << KLO << ".." << KHI << " to " << K1 << ", best " << best;
+            }
+            ++asked;
+            reached += want == K1;
+            lowered += want != K1 && want != best;
+            kept_best += want == best;
+        }
+    }
+    std::printf("%d asked: %d reach K1, %d lower the best, %d keep it\n", asked, reached, lowered, kept_best);
     EXPECT_GT(lowered, asked / 20);
     EXPECT_GT(kept_best, asked / 20);
 }
@@ -382,9 +476,9 @@ TEST(QpFitIdentity, LookAheadsFromExtremeAnchorsGrowAsTheReferenceGrows) {
                     D(kt) = -d0;
                     int16_t a = 0, b = 0;
                     ref::QPFIT13(1, k0, b, Y, D, E);
-                    for (const QpIsa isa : qp_variants()) {
-                        set_qp_isa(isa);
-                        QPFIT13(1, k0, a, Y, D, E, &kept);
+                    for (const VectorWidth isa : qp_variants()) {
+                        const testing::ChosenWidth chosen(isa);
+                        fast_qpfit13(1, k0, a, Y, D, E, &kept);
                         ASSERT_EQ(a, b) << qp_variant_name(isa) << ": QPFIT13 from " << k0 << ", slope " << d0
                                         << ", scale " << scale;
                     }
@@ -395,9 +489,31 @@ TEST(QpFitIdentity, LookAheadsFromExtremeAnchorsGrowAsTheReferenceGrows) {
                     ASSERT_EQ(a, b) << "QPFIT12 from " << k0 << ", slope " << d0 << ", scale " << scale;
                     ASSERT_TRUE(same_bits(Y2, Y2r) && same_bits(D2, D2r))
                         << "QPFIT12 from " << k0 << ", slope " << d0 << ", scale " << scale;
+                    // The growths that record their errors, whose residuals
+                    // turn NaN or infinite at some points and not at others.
+                    for (const VectorWidth isa : qp_variants()) {
+                        const testing::ChosenWidth chosen(isa);
+                        QpValues Yf = Y, Df = D, Yr = Y, Dr = D;
+                        QpErrors P{}, Pr{};
+                        QPFIT11(1, k0, a, Yf, Df, P, E, &kept);
+                        ref::QPFIT11(1, k0, b, Yr, Dr, Pr, E);
+                        ASSERT_EQ(a, b) << qp_variant_name(isa) << ": QPFIT11 from " << k0 << ", slope " << d0;
+                        ASSERT_TRUE(same_bits(Yf, Yr) && same_bits(Df, Dr) && same_bits(P, Pr))
+                            << qp_variant_name(isa) << ": QPFIT11 from " << k0 << ", slope " << d0 << ", scale "
+                            << scale;
+                        Yf = Yr = Y;
+                        Df = Dr = D;
+                        P = Pr = QpErrors{};
+                        QPFIT21(kt, N, a, Yf, Df, P, E, &kept);
+                        ref::QPFIT21(kt, N, b, Yr, Dr, Pr, E);
+                        ASSERT_EQ(a, b) << qp_variant_name(isa) << ": QPFIT21 from " << kt << ", slope " << -d0;
+                        ASSERT_TRUE(same_bits(Yf, Yr) && same_bits(Df, Dr) && same_bits(P, Pr))
+                            << qp_variant_name(isa) << ": QPFIT21 from " << kt << ", slope " << -d0 << ", scale "
+                            << scale;
+                    }
                     ref::QPFIT22(kt, N, b, Y, D, E);
-                    for (const QpIsa isa : qp_variants()) {
-                        set_qp_isa(isa);
+                    for (const VectorWidth isa : qp_variants()) {
+                        const testing::ChosenWidth chosen(isa);
                         QPFIT22(kt, N, a, Y, D, E, &kept);
                         ASSERT_EQ(a, b) << qp_variant_name(isa) << ": QPFIT22 from " << kt << ", slope " << -d0
                                         << ", scale " << scale;
@@ -468,11 +584,11 @@ TEST(QpFitIdentity, GrowthsThatRecordNothingEndWhereTheReferenceEnds) {
             else
                 ref::QPFIT22(k0, limit, want, Y, D, E);
             for (QpTerms* terms : {&kept, static_cast<QpTerms*>(nullptr)})
-                for (const QpIsa isa : qp_variants()) {
-                    set_qp_isa(isa);
+                for (const VectorWidth isa : qp_variants()) {
+                    const testing::ChosenWidth chosen(isa);
                     int16_t got = 0;
                     if (step < 0)
-                        QPFIT13(limit, k0, got, Y, D, E, terms);
+                        fast_qpfit13(limit, k0, got, Y, D, E, terms);
                     else
                         QPFIT22(k0, limit, got, Y, D, E, terms);
                     ASSERT_EQ(got, want) << qp_variant_name(isa) << ": from " << k0 << " to " << limit
@@ -512,19 +628,6 @@ TEST(QpFitIdentity, GrowthsThatRecordNothingEndWhereTheReferenceEnds) {
                     dir ? "up" : "down", ends[dir][0], ends[dir][1], ends[dir][2], ends[dir][3], later[dir][0],
                     later[dir][1], later[dir][2], later[dir][3], tails[dir]);
     std::printf("at a point at the anchor's radius %d, past it %d\n", at_radius, past_radius);
-}
-
-// A run starts in the processor's own variant, whatever the last one set;
-// AVX2 is never set where the processor lacks it.
-TEST(QpFitIdentity, RunsStartInTheProcessorsVariant) {
-    set_qp_isa(QpIsa::sse2);
-    reset_run_state();
-    EXPECT_EQ(qp_isa(), processor_qp_isa());
-    set_qp_isa(QpIsa::avx2);
-    EXPECT_EQ(qp_isa(), processor_qp_isa());
-    set_qp_isa(QpIsa::sse2);
-    EXPECT_EQ(qp_isa(), QpIsa::sse2);
-    reset_run_state();
 }
 
 }  // namespace
