@@ -566,10 +566,10 @@ IoStat read_numbers(int32_t unit, const Format& f, T* dst, int32_t keep, int32_t
                         // A row holds one of the two shapes, rarely both.
                         const unsigned good = words::exp8_3_1(c, v);
                         if (good == 0xf) return good;
-                        float f[4];
-                        const unsigned fixed = words::fixed8_3(c, f);
+                        float fv[4];
+                        const unsigned fixed = words::fixed8_3(c, fv);
                         for (int k = 0; k < 4; ++k)
-                            if (fixed >> k & 1) v[k] = f[k];
+                            if (fixed >> k & 1) v[k] = fv[k];
                         return good | fixed;
                     },
                     field([](const char* s, T& v) { return usual_exp<8, 3, 1>(s, v) || usual_fixed<8, 3>(s, v); }));
