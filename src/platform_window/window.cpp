@@ -25,6 +25,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/dialog.h"
+#include "platform/exit_status.h"
 #include "platform/headless.h"
 #include "platform_window/dialog_window.h"
 #include "platform_window/graphics_view.h"
@@ -320,7 +321,7 @@ public:
         console_line(text);
         std::fflush(stdout);
         show_message("PROGRAM STOPPED", text, true);
-        session().stop(1);
+        session().stop(exit_status::STOPPED);
     }
 };
 WindowBackend backend;
@@ -377,7 +378,7 @@ int run(std::function<int()> program, bool scripted) {
         held.display = nullptr;
         if (d == nullptr) {
             std::fprintf(stderr, "kolm: cannot open the X display \"%s\"\n", XDisplayName(nullptr));
-            return 2;
+            return exit_status::BAD_OPTIONS;
         }
         fl_open_display(d);
     }

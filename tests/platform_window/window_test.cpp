@@ -469,7 +469,7 @@ TEST_F(Window, ClosingTheWindowEndsTheRunCleanly) {
         if (s.what == Shown::What::page_end && !s.page->ops.empty() && ++pages == 3) win::close_frame();
     });
     const int status = run_window("text 1000 " + sao_folder() + "/*.*\ntext 1022 " + dir_.at("window") + tail);
-    EXPECT_EQ(status, win::EXIT_WINDOW_CLOSED);
+    EXPECT_EQ(status, kolm::exit_status::WINDOW_CLOSED);
     EXPECT_EQ(pages, 3);
     int whole = 0;
     for (const auto& e : fs::directory_iterator("window")) {
