@@ -7,6 +7,11 @@
 // the program thread until the user (or the event script, through the same
 // widgets) ends them. See session.h for the thread model and the end of a
 // run by closing the window.
+//
+// The backend owns every window: it makes and deletes the frame, the
+// graphics view (graphics_view.h), the dialogs and the message boxes
+// (dialog_window.h). Those know nothing of the frame; they hand what the
+// user does to the session (session.h), which knows none of them.
 #pragma once
 
 #include <cstdint>
