@@ -2,10 +2,13 @@
 // shape, D1 from an F1 section of known shape, and the table's absence.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
@@ -13,6 +16,7 @@
 #include "models/bottomside.h"
 #include "models/section_fit.h"
 #include "models/table_generator.h"
+#include "platform/data_files.h"
 #include "sections/coef_reexpression.h"
 #include "work_dir.h"
 
@@ -240,6 +244,53 @@ TEST_F(Bottomside, TiesKeepTheFirstShapeAndShapesWithoutNormAreSkipped) {
     CALB0B1D1();
     EXPECT_FLOAT_EQ(IRIPAR.B1(), 7.25f);
     EXPECT_NEAR(IRIPAR.B0(), 90.0f, 0.1f);
+}
+
+// The shapes laid out for the search are those of the table in use: after
+// a change of form with no file read again (the binary form gone, the text
+// form held from before), and after a file read again into the same place.
+TEST_F(Bottomside, ShapesFollowTheTableInUse) {
+    double shape[5];
+    b0b1_shape(2.5, shape);
+    // A text table of one record: the shape of B1 2.5 under another B1.
+    const auto one_shape = [&](const char* b1) {
+        std::string text(b1);
+        for (double v : shape) {
+            text += ' ';
+            text += std::to_string(v);
+        }
+        text += '\n';
+        write_file("B0B1DT.ASC", text);
+        // Until its identity is settled, a file is read again at every check.
+        platform::FileIdentity id;
+        bool regular = false;
+        for (int wait = 0; wait < 300; ++wait) {
+            if (platform::file_identity("B0B1DT.ASC", id, regular) && id.settled) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(id.settled);
+    };
+    std::rename("B0B1DT.BIN", "KEEP.BIN");
+    one_shape("7.25");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        float b1;
+    } steps[] = {
+        {"the text form alone", [] {}, 7.25f},
+        {"the binary form back", [] { std::rename("KEEP.BIN", "B0B1DT.BIN"); }, 2.5f},
+        {"the binary form gone, the text form held", [] { std::rename("B0B1DT.BIN", "KEEP.BIN"); }, 7.25f},
+        {"the text form rewritten", [&] { one_shape("5.5"); }, 5.5f},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        recheck_model_tables();
+        set_profile(90.0, 2.5, 0.45, true);
+        CALB0B1D1();
+        EXPECT_FLOAT_EQ(IRIPAR.B1(), step.b1);
+        EXPECT_NEAR(IRIPAR.B0(), 90.0f, 0.1f);
+    }
 }
 
 TEST_F(Bottomside, MissingOrEmptyTableLeavesTheSectionAlone) {
