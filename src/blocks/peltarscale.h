@@ -110,7 +110,7 @@ struct TimebkBlock {
     int16_t IDAY;   // day of year 1..366
     int16_t IHR;    // 0..23
     int16_t ISEC;   // 0..59
-    int16_t IYR;    // two year digits as scaled
+    int16_t IYR;    // year as scaled: four digits where the time stamp holds them, else two
     int16_t MINU;   // 0..59
     int16_t IYR4;   // four-digit year
     int16_t MONTH;

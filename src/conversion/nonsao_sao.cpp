@@ -78,6 +78,8 @@ bool constants_fit(const StdRecord& r) {
 // record is normalised, tested, cleaned and laid onto the grid on the way.
 std::string convert(StdRecord& r, SaoRecord& out, int32_t& unfit) {
     if (!r.HEADER) return "NO HEADER LINE WITH THE STATION CONSTANTS BEFORE IT";
+    if (!year_fits_stamp(r.JYR4))
+        return "ITS YEAR " + std::to_string(r.JYR4) + " DOES NOT FIT THE FOUR COLUMNS OF THE SAO TIME STAMP";
     const std::pair<const StdLayer*, const char*> blocks[] = {{&r.E, "E"}, {&r.F1, "F1"}, {&r.F2, "F2"}};
     for (const auto& [L, name] : blocks)
         if (L->NREAD > L->CAP)
@@ -108,12 +110,11 @@ void fill_groups(ConversionWork& w) {
     SaoRecord& out = w.OUT;
     out.DFI(1) = 5;
     out.DFI(2) = 1;
-    out.DFI(3) = 55;
     out.DFI(4) = 31;
     out.DFI(5) = 20;
     for (int i = 1; i <= 5; ++i) out.G1(i) = w.REC.CONST(i);
     std::memcpy(out.G2L1.data(), w.REC.TEXT.data(), SAO_TEXT);
-    time_stamp_digits(w.REC, w.G3);
+    out.DFI(3) = time_stamp_digits(w.REC, w.G3);
     characteristics(w.REC, out);
 }
 

@@ -29,8 +29,8 @@ inline constexpr std::string_view CONV_BAD_PROGRAM = "BAD PROGRAM FOR CONVERSION
 struct ConversionWork {
     StdRecord REC;              // the STANDARD record being converted
     SaoRecord OUT;              // the SAO record written for it
-    FArray<int32_t, 60> G3;     // time-stamp digits of group 3
-    int SLOT = -1;              // the temporary SAO file handed back, tracked for removal at a stop
+    FArray<int32_t, STD_STAMP> G3;  // time-stamp digits of group 3
+    int SLOT = -1;                  // the temporary SAO file handed back, tracked for removal at a stop
 };
 extern ConversionWork NSAOWK;
 

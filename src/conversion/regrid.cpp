@@ -145,7 +145,11 @@ float lowest_f(const StdRecord& r) {
 
 float lowest_e(const StdRecord& r) { return r.E.present() && r.E.first() > 0.0f ? r.E.first() : NOHEIGHT; }
 
-void time_stamp_digits(const StdRecord& r, FArray<int32_t, 60>& D) {
+bool two_digit_year(int32_t JYR4) { return JYR4 >= 1971 && JYR4 <= 2070; }
+
+bool year_fits_stamp(int32_t JYR4) { return JYR4 >= 0 && JYR4 <= 9999; }
+
+int32_t time_stamp_digits(const StdRecord& r, FArray<int32_t, STD_STAMP>& D) {
     D.fill(0);
     auto digits = [&D](int32_t at, int32_t value, int32_t n) {
         for (int32_t i = n - 1; i >= 0; --i) {
@@ -153,16 +157,30 @@ void time_stamp_digits(const StdRecord& r, FArray<int32_t, 60>& D) {
             value /= 10;
         }
     };
-    digits(1, r.JYR4 % 100, 2);
-    digits(3, r.JDOY, 3);
-    digits(6, r.JHR, 2);
-    digits(8, r.JMIN, 2);
-    digits(10, r.JSEC, 2);
-    D(34) = 1;
-    D(35) = r.FSTEP == 0.05f ? 2 : r.FSTEP == 0.025f ? 3 : 1;
-    if (r.F2.present()) digits(36, trunc_i32(r.F2.FC) + 1, 2);
-    D(54) = 1;
-    D(55) = 2;
+    const bool aa = !two_digit_year(r.JYR4);
+    const int32_t o = aa ? 19 : 0;  // the digit layout's column offset
+    digits(o + 1, r.JYR4 % 100, 2);
+    digits(o + 3, r.JDOY, 3);
+    digits(o + 6, r.JHR, 2);
+    digits(o + 8, r.JMIN, 2);
+    digits(o + 10, r.JSEC, 2);
+    D(o + 34) = 1;
+    D(o + 35) = r.FSTEP == 0.05f ? 2 : r.FSTEP == 0.025f ? 3 : 1;
+    if (r.F2.present()) digits(o + 36, trunc_i32(r.F2.FC) + 1, 2);
+    D(o + 54) = 1;
+    D(o + 55) = 2;
+    if (!aa) return 55;
+    int16_t month = 0, mday = 0;
+    month_of_day(r.JYR4, r.JDOY, month, mday);
+    D(1) = D(2) = 10;  // "AA"
+    digits(3, r.JYR4, 4);
+    digits(7, r.JDOY, 3);
+    digits(10, month, 2);
+    digits(12, mday, 2);
+    digits(14, r.JHR, 2);
+    digits(16, r.JMIN, 2);
+    digits(18, r.JSEC, 2);
+    return STD_STAMP;
 }
 
 GridResult regrid(const StdRecord& r, SaoRecord& out) {

@@ -50,9 +50,22 @@ void clean_traces(StdRecord& r);
 float lowest_f(const StdRecord& r);
 float lowest_e(const StdRecord& r);
 
-// The 60 digits of SAO group 3 (55 are written): date and time, the
-// frequency-step code, trunc(foF2) + 1, and the fixed sounder settings.
-void time_stamp_digits(const StdRecord& r, FArray<int32_t, 60>& D);
+// The digit values of SAO group 3 and how many are written. The digit
+// layout (55): date and time, the frequency-step code, trunc(foF2) + 1 and
+// the fixed sounder settings, the year in two digits, which the decoding
+// completes to 1971..2070. A record of another year gets the "AA" layout
+// (77): "AA" (the hexadecimal digits 10), the four-digit year, day of year,
+// month, day of month and time in columns 3 to 19, and the digit layout
+// from column 20, as the output rebuild writes it; the output keeps it.
+int32_t time_stamp_digits(const StdRecord& r, FArray<int32_t, STD_STAMP>& D);
+
+// The year the digit layout's two digits carry (the decoding completes 71
+// to 99 with 1900, 0 to 70 with 2000).
+bool two_digit_year(int32_t JYR4);
+
+// Columns of the four-digit year of the "AA" layout: years beyond 9999 have
+// none.
+bool year_fits_stamp(int32_t JYR4);
 
 enum class GridFault : uint8_t {
     none,

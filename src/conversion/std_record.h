@@ -17,6 +17,9 @@ inline constexpr int32_t STD_CAP_E = 150;
 inline constexpr int32_t STD_CAP_F1 = 150;
 inline constexpr int32_t STD_CAP_F2 = 400;
 inline constexpr int32_t STD_TEXT = 120;  // characters of the header line that count
+// Time-stamp columns of a converted record: 55 in the digit layout, 77 in
+// the "AA" layout.
+inline constexpr int32_t STD_STAMP = 77;
 
 // One layer's block: critical frequency and frequency/height pairs (MHz, km).
 struct StdLayer {

@@ -18,7 +18,7 @@ const fmt::Format& digit_format() {
 }
 }  // namespace
 
-IoStat WRTADEP(int32_t unit, SaoRecord& rec, const FArray<int32_t, 60>& G3) {
+IoStat WRTADEP(int32_t unit, SaoRecord& rec, const FArray<int32_t, STD_STAMP>& G3) {
     FArray<int32_t, SAO_NDFI> idx = rec.DFI;
     for (int g = 1; g <= SAO_NGROUPS; ++g)
         idx(g) = g > LAST_GROUP ? 0 : std::min(idx(g), int32_t(SAO_GROUPS[g].cap_temp));

@@ -11,6 +11,7 @@
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
 #include "inversion/least_squares.h"
+#include "inversion/vector_log.h"
 
 namespace kolm {
 
@@ -122,9 +123,9 @@ void CDO() {
 // The node loops are compiled twice: for SSE2, which every x86-64 processor
 // has, and for AVX2, eight floats per instruction. Both variants use only
 // operations IEEE arithmetic rounds exactly (add, subtract, multiply,
-// divide, square root; no fused multiply-add, -ffp-contract=off) and call
-// the same logarithm, so they give the same floats. The bodies below are
-// inlined into each variant.
+// divide, square root; no fused multiply-add, -ffp-contract=off) and take
+// the library's logarithm (AVX2: the vector logarithm with its floats), so
+// they give the same floats. The bodies below are inlined into each variant.
 #define NODE_KERNEL [[gnu::always_inline]] inline
 
 // The loops over the nodes stay rolled until the vectoriser has seen them:
@@ -150,12 +151,18 @@ NODE_KERNEL void group_indices_body(float F, const NodeArray& FN2, float FH, Nod
 }
 
 // Section co-ordinates X(J) = ln(fn(J)/FEND)/LR of the node plasma
-// frequencies fn(J) and their square roots. The logarithms are the only
-// library calls; the divisions and roots around them vectorise.
-NODE_KERNEL void node_coordinates(const NodeArray& fn, float FEND, float LR, NodeArray& X, NodeArray& SQX) {
+// frequencies fn(J) and their square roots. The logarithms are taken one
+// at a time by the library, or with vector_log (the same floats, four per
+// instruction) where vector_logs is set; the divisions and roots around
+// them vectorise.
+NODE_KERNEL void node_coordinates(bool vector_logs, const NodeArray& fn, float FEND, float LR, NodeArray& X,
+                                  NodeArray& SQX) {
     NodeArray ratio;
     NODE_LOOP for (int J = 0; J < NGAUSS; ++J) ratio.v[J] = fn.v[J] / FEND;
-    for (int J = 0; J < NGAUSS; ++J) X.v[J] = std::log(ratio.v[J]);
+    if (vector_logs)
+        vector_logs16(ratio.v, X.v);
+    else
+        for (int J = 0; J < NGAUSS; ++J) X.v[J] = std::log(ratio.v[J]);
     NODE_LOOP for (int J = 0; J < NGAUSS; ++J) {
         X.v[J] = X.v[J] / LR;
         SQX.v[J] = std::sqrt(X.v[J]);
@@ -179,7 +186,7 @@ NODE_KERNEL float node_sum(const NodeArray& t) {
     return sum;
 }
 
-NODE_KERNEL void sik_body() {
+NODE_KERNEL void sik_body(bool vector_logs) {
     const int NN = TRCSEC.NN;
     const float FEND = TRCSEC.FEND;
     const float FH = FLDPAR.FH;
@@ -201,7 +208,7 @@ NODE_KERNEL void sik_body() {
             C.v[J] = 0.5f / (LR * FN2.v[J]);
         }
         group_indices_body(F, FN2, FH, G);
-        node_coordinates(FN, FEND, LR, X, SQX);
+        node_coordinates(vector_logs, FN, FEND, LR, X, SQX);
         for (int N = 1; N <= NN; ++N) {
             node_basis(X, N, B);
             NODE_LOOP for (int J = 0; J < NGAUSS; ++J) t.v[J] = B.v[J] * FSQD * GAUSSW.v[J] * C.v[J] * G.v[J] / SQX.v[J];
@@ -214,13 +221,37 @@ NODE_KERNEL void sik_body() {
 // the plasma frequency squared, the denominator fn**2 sqrt(X) and the basis
 // values times the weight. The recomputed virtual heights cross the same
 // few sections (E, valley, F1) for one wave after another, so the terms of
-// the last ranges are kept, by the bit patterns of FSTART, FEND and FV with
-// the term count and the basis table they were formed with.
-struct CrossingNodes {
-    bool known = false;
+// the last ranges are kept.
+//
+// The key of kept terms is all they are formed from besides constants:
+// FSTART, FEND and FV, the term count NN and the first NN columns of the
+// basis table CV (the terms read CV(N, I), I <= N <= NN), each compared bit
+// for bit (so that -0 and +0 are told apart).
+struct CrossingKey {
     uint32_t fs = 0, fe = 0, fv = 0;
     int16_t nn = 0;
     FArray2<float, MAXTERMS, MAXTERMS> CV{};
+
+    // Bytes of CV in the key: its first nn columns.
+    static size_t cv_bytes(int nn) { return sizeof(float) * MAXTERMS * size_t(clamp_count(nn, MAXTERMS)); }
+    // Whether this is the key of the crossing up to FV of the current section.
+    bool is_current(float FV) const {
+        return fs == std::bit_cast<uint32_t>(TRCSEC.FSTART) && fe == std::bit_cast<uint32_t>(TRCSEC.FEND) &&
+               fv == std::bit_cast<uint32_t>(FV) && nn == TRCSEC.NN &&
+               std::memcmp(CV.v, TRCSEC.CV.v, cv_bytes(nn)) == 0;
+    }
+    // The key of the crossing up to FV of the current section.
+    void set_current(float FV) {
+        fs = std::bit_cast<uint32_t>(TRCSEC.FSTART);
+        fe = std::bit_cast<uint32_t>(TRCSEC.FEND);
+        fv = std::bit_cast<uint32_t>(FV);
+        nn = TRCSEC.NN;
+        std::memcpy(CV.v, TRCSEC.CV.v, cv_bytes(nn));
+    }
+};
+struct CrossingNodes {
+    bool known = false;
+    CrossingKey key;
     NodeArray FN2{}, DEN{};
     FArray<NodeArray, MAXTERMS> BW{};
 };
@@ -232,25 +263,15 @@ struct CrossingMemo {
 CrossingMemo crossings;
 const RunStateReset crossings_reset([] { crossings = CrossingMemo{}; });
 
-NODE_KERNEL const CrossingNodes& crossing_nodes(float FV, float SQ, float LR) {
+NODE_KERNEL const CrossingNodes& crossing_nodes(bool vector_logs, float FV, float SQ, float LR) {
     const int NN = TRCSEC.NN;
     const float FEND = TRCSEC.FEND;
-    const uint32_t fs = std::bit_cast<uint32_t>(TRCSEC.FSTART), fe = std::bit_cast<uint32_t>(FEND),
-                   fv = std::bit_cast<uint32_t>(FV);
-    // Rows 1..NN of the basis table, the part the terms use.
-    const size_t cv_bytes = sizeof(float) * MAXTERMS * size_t(clamp_count(NN, MAXTERMS));
     for (const CrossingNodes& e : crossings.entry)
-        if (e.known && e.fs == fs && e.fe == fe && e.fv == fv && e.nn == NN &&
-            std::memcmp(e.CV.v, TRCSEC.CV.v, cv_bytes) == 0)
-            return e;
+        if (e.known && e.key.is_current(FV)) return e;
     CrossingNodes& e = crossings.entry[crossings.next];
     crossings.next = (crossings.next + 1) % CrossingMemo::SIZE;
     e.known = true;
-    e.fs = fs;
-    e.fe = fe;
-    e.fv = fv;
-    e.nn = int16_t(NN);
-    std::memcpy(e.CV.v, TRCSEC.CV.v, cv_bytes);
+    e.key.set_current(FV);
     NodeArray FN, X, SQX, B;
     NODE_LOOP for (int J = 0; J < NGAUSS; ++J) {
         const float u = GAUSSU.v[J];
@@ -258,7 +279,7 @@ NODE_KERNEL const CrossingNodes& crossing_nodes(float FV, float SQ, float LR) {
         const float fn = std::sqrt(e.FN2.v[J]);
         FN.v[J] = fn >= FEND ? FEND - 1.0e-6f : fn;
     }
-    node_coordinates(FN, FEND, LR, X, SQX);
+    node_coordinates(vector_logs, FN, FEND, LR, X, SQX);
     NODE_LOOP for (int J = 0; J < NGAUSS; ++J) e.DEN.v[J] = e.FN2.v[J] * SQX.v[J];
     for (int N = 1; N <= NN; ++N) {
         node_basis(X, N, B);
@@ -267,7 +288,7 @@ NODE_KERNEL const CrossingNodes& crossing_nodes(float FV, float SQ, float LR) {
     return e;
 }
 
-NODE_KERNEL void sikp_body(float FV) {
+NODE_KERNEL void sikp_body(bool vector_logs, float FV) {
     const int NN = TRCSEC.NN;
     const float FH = FLDPAR.FH;
     const float LR = std::log(TRCSEC.FSTART / TRCSEC.FEND);
@@ -278,7 +299,7 @@ NODE_KERNEL void sikp_body(float FV) {
             for (int N = 1; N <= NN; ++N) DERPAR.SU(N, K) = 0.0f;
         return;
     }
-    const CrossingNodes& nodes = crossing_nodes(FV, std::sqrt(DV), LR);
+    const CrossingNodes& nodes = crossing_nodes(vector_logs, FV, std::sqrt(DV), LR);
     NodeArray G, t;
     for (int K = 1; K <= TRCSEC.NFQ; ++K) {
         group_indices_body(TRCSEC.FK(K), nodes.FN2, FH, G);
@@ -295,10 +316,14 @@ void group_indices_sse2(float F, const NodeArray& FN2, float FH, NodeArray& G) {
 [[gnu::target("avx2")]] void group_indices_avx2(float F, const NodeArray& FN2, float FH, NodeArray& G) {
     group_indices_body(F, FN2, FH, G);
 }
-void sik_sse2() { sik_body(); }
-[[gnu::target("avx2")]] void sik_avx2() { sik_body(); }
-void sikp_sse2(float FV) { sikp_body(FV); }
-[[gnu::target("avx2")]] void sikp_avx2(float FV) { sikp_body(FV); }
+// The AVX2 variants take the vector logarithms where they give the
+// library's floats (they need FMA as well).
+const bool VECTOR_LOGS = vector_log_usable();
+
+void sik_sse2() { sik_body(false); }
+[[gnu::target("avx2")]] void sik_avx2() { sik_body(VECTOR_LOGS); }
+void sikp_sse2(float FV) { sikp_body(false, FV); }
+[[gnu::target("avx2")]] void sikp_avx2(float FV) { sikp_body(VECTOR_LOGS, FV); }
 
 // AVX2 where the processor has it and the system keeps its registers (the
 // check covers both). A constant of the machine, not of the run.

@@ -9,6 +9,7 @@
 
 #include "blocks/numeric.h"
 #include "blocks/peltartrueh.h"
+#include "inversion/vector_log.h"
 #include "sections/coef_reexpression.h"
 
 namespace kolm {
@@ -47,37 +48,119 @@ private:
     long steps_ = 0;
 };
 
+// The height of a section curve at plasma frequency f: HB plus (or, for
+// the falling part of a valley, minus) section_curve(A, n, X) at the
+// section co-ordinate X = ln(f/FEND)/LR.
+struct CurveHeight {
+    const float* A;
+    int n;
+    float FEND, LR, HB;
+    bool falling;
+
+    float operator()(float f) const {
+        const float c = section_curve(A, n, std::log(f / FEND) / LR);
+        return falling ? HB - c : HB + c;
+    }
+};
+
+// h[i] := height(f[i]), i = 0..3, one at a time.
+void heights_one_at_a_time(const CurveHeight& height, const float* f, float* h) {
+    for (int i = 0; i < 4; ++i) h[i] = height(f[i]);
+}
+
+// The logarithms of the lanes of `special` taken by the library (never on
+// the bracket of a section, whose ratios are positive and normal).
+[[gnu::cold, gnu::noinline]] __m128 library_logs(__m128 ratio, __m128 logs, int special) {
+    float r[4], l[4];
+    _mm_storeu_ps(r, ratio);
+    _mm_storeu_ps(l, logs);
+    for (int i = 0; i < 4; ++i)
+        if (special & (1 << i)) l[i] = std::log(r[i]);
+    return _mm_loadu_ps(l);
+}
+
+// The same floats four per instruction: the operations of CurveHeight and
+// section_curve in their order on each lane, with the vector logarithm.
+[[gnu::target("avx2,fma")]] void heights_vector(const CurveHeight& height, const float* f, float* h) {
+    const __m128 ratio = _mm_loadu_ps(f) / height.FEND;
+    int special;
+    __m128 X = vector_log4(ratio, &special);
+    if (special) X = library_logs(ratio, X, special);
+    X = X / height.LR;
+    const float* A = height.A;
+    if (height.n <= 0) {
+        // A curve of no terms is its peak height.
+        _mm_storeu_ps(h, _mm_set1_ps(height.falling ? height.HB - 0.0f : height.HB + 0.0f));
+        return;
+    }
+    const __m128 t = 2.0f * X - 1.0f;
+    __m128 tm2 = _mm_set1_ps(1.0f), tm1 = t;
+    __m128 sum = _mm_set1_ps(A[0]);
+    if (height.n > 1) sum += A[1] * t;
+    for (int k = 2; k < height.n; ++k) {
+        const __m128 tk = 2.0f * t * tm1 - tm2;
+        sum += A[k] * tk;
+        tm2 = tm1;
+        tm1 = tk;
+    }
+    const __m128 c = _mm_sqrt_ps(X) * sum;
+    _mm_storeu_ps(h, height.falling ? height.HB - c : height.HB + c);
+}
+
 // Bisection of a row's plasma frequency on the bracket (a, b): midpoints
 // fm = (a + b)/2 until done(h, a, b) for h = height(fm), with b := fm when
 // to_a(h) and a := fm otherwise; the last midpoint after at most `halvings`
-// (a when none). Each round takes two halvings: the midpoint and both
-// quarter points, one of which is the next midpoint, are evaluated
-// independently of each other before either is tested, so the curve
-// evaluations do not wait one on the other. The midpoints, and so the
-// result, are those of one halving at a time.
-template <class Height, class Done, class ToA>
-float bisect(float a, float b, int halvings, Height height, Done done, ToA to_a) {
+// (a when none). The midpoints, and so the result, are those of one halving
+// at a time: rounds only decide which heights are evaluated together.
+//
+// Each round evaluates four midpoints at once (one vector evaluation with
+// vector_heights): the next one and the three after it along the path that
+// the line through the heights at the bracket's ends predicts (ha at a, hb
+// at b: the heights evaluated there, or the caller's estimates). The round
+// then takes its halvings one at a time while each decision, made from the
+// evaluated height, is the one predicted: so far every midpoint of the path
+// is the actual next midpoint. A wrong prediction costs the rest of the
+// round, never a decision. The line is close to the curve once the bracket
+// is narrow, and most rounds take four halvings.
+template <class Done, class ToA>
+float bisect(float a, float b, float ha, float hb, int halvings, const CurveHeight& height, bool vector_heights,
+             Done done, ToA to_a) {
     float fm = a;
     for (int it = 0; it < halvings;) {
-        fm = 0.5f * (a + b);
-        const float qa = 0.5f * (a + fm), qb = 0.5f * (fm + b);
-        const float h = height(fm), ha = height(qa), hb = height(qb);
-        ++it;
-        if (done(h, a, b)) break;
-        const bool lower = to_a(h);
-        if (lower)
-            b = fm;
+        // The predicted path: its midpoints and the decision predicted at each.
+        float path[4];
+        bool predicted[4];
+        float pa = a, pb = b;
+        for (int j = 0; j < 4; ++j) {
+            path[j] = 0.5f * (pa + pb);
+            const float w = b != a ? (path[j] - a) / (b - a) : 0.0f;
+            predicted[j] = to_a(ha + (hb - ha) * w);
+            if (predicted[j])
+                pb = path[j];
+            else
+                pa = path[j];
+        }
+        float heights[4];
+        if (vector_heights)
+            heights_vector(height, path, heights);
         else
-            a = fm;
-        if (it == halvings) break;
-        fm = lower ? qa : qb;
-        const float h2 = lower ? ha : hb;
-        ++it;
-        if (done(h2, a, b)) break;
-        if (to_a(h2))
-            b = fm;
-        else
-            a = fm;
+            heights_one_at_a_time(height, path, heights);
+        for (int j = 0; j < 4; ++j) {
+            // On the path, (a + b)/2 is path[j].
+            fm = path[j];
+            const float h = heights[j];
+            ++it;
+            if (done(h, a, b)) return fm;
+            const bool lower = to_a(h);
+            if (lower) {
+                b = fm;
+                hb = h;
+            } else {
+                a = fm;
+                ha = h;
+            }
+            if (it == halvings || lower != predicted[j]) break;
+        }
     }
     return fm;
 }
@@ -90,8 +173,8 @@ void append(int16_t& NPTH, NhColumn& FN, NhColumn& HT, float f, float h) {
 
 }  // namespace
 
-void TABLYR(float HSTEP, float FA, float FB, float HB, const float* A, int16_t& NPTH, NhColumn& FN,
-            NhColumn& HT) {
+void TABLYR(bool vector_heights, float HSTEP, float FA, float FB, float HB, const float* A, int16_t& NPTH,
+            NhColumn& FN, NhColumn& HT) {
     if (FA * FB <= 0.0f) return;
     if (FA == 0.2f) {
         NPTH = 0;
@@ -106,6 +189,7 @@ void TABLYR(float HSTEP, float FA, float FB, float HB, const float* A, int16_t& 
     const bool point_section = FA == FB;
 
     const SectionRange range(FA, FB);
+    const CurveHeight height{A, 5, range.FEND, range.LR, HB, false};
     Grid grid(HSTEP);
     float H = grid.next();
     for (;;) {
@@ -117,16 +201,18 @@ void TABLYR(float HSTEP, float FA, float FB, float HB, const float* A, int16_t& 
             return;
         }
         // Upper end of the bracket := fm when H < h(fm), else the lower end.
+        // The heights at the ends for the first prediction: the last row's
+        // and the peak's.
         const float fm = bisect(
-            FN(NPTH), FB, MAX_HALVINGS, [&](float f) { return HB + section_curve(A, 5, range.coordinate(f)); },
+            FN(NPTH), FB, HT(NPTH), HB, MAX_HALVINGS, height, vector_heights,
             [H](float h, float lo, float hi) { return std::fabs(h - H) < 0.0001f || hi - lo <= 1.0e-5f; },
             [H](float h) { return H < h; });
         append(NPTH, FN, HT, fm, H);
     }
 }
 
-void TABVAL(float HSTEP, float W, float D, float FA, float FB, float& HB, const float* AE, int16_t& NPTH,
-            NhColumn& FN, NhColumn& HT) {
+void TABVAL(bool vector_heights, float HSTEP, float W, float D, float FA, float FB, float& HB, const float* AE,
+            int16_t& NPTH, NhColumn& FN, NhColumn& HT) {
     if (FA * FB == 0.0f || D * W == 0.0f) return;
     float fv = FB - D;
     if (fv < 0.2f) fv = 0.2f;
@@ -149,16 +235,18 @@ void TABVAL(float HSTEP, float W, float D, float FA, float FB, float& HB, const 
     }
 
     const SectionRange range(fv, FB);
+    const CurveHeight height{av, 3, range.FEND, range.LR, HB, true};
     Grid grid(HSTEP);
     float H = grid.above(HB);
     // Falling part.
     for (; H < H1; H = grid.next()) {
         if (NPTH >= MAXNH) return;
         // From the last row's frequency (ef) toward the floor (ev): the ef
-        // end := fm when h(fm) <= H, else the ev end.
+        // end := fm when h(fm) <= H, else the ev end. The heights at the
+        // ends for the first prediction: the last row's (the peak's) and H1.
         const float fm = bisect(
-            NPTH > 0 ? FN(NPTH) : FB, fv, fv != FB ? MAX_HALVINGS : 0,
-            [&](float f) { return HB - section_curve(av, 3, range.coordinate(f)); },
+            NPTH > 0 ? FN(NPTH) : FB, fv, NPTH > 0 ? HT(NPTH) : HB, H1, fv != FB ? MAX_HALVINGS : 0, height,
+            vector_heights,
             [H](float h, float ef, float ev) { return std::fabs(h - H) < 0.0001f || std::fabs(ef - ev) <= 1.0e-5f; },
             [H](float h) { return !(h <= H); });
         append(NPTH, FN, HT, fm, H);
@@ -183,6 +271,22 @@ void TABVAL(float HSTEP, float W, float D, float FA, float FB, float& HB, const 
     }
     if (NPTH >= MAXNH) return;
     append(NPTH, FN, HT, FB, H3);
+}
+
+// The bisections take the vector heights where the vector logarithm gives
+// the library's floats.
+namespace {
+const bool VECTOR_HEIGHTS = vector_log_usable();
+}
+
+void TABLYR(float HSTEP, float FA, float FB, float HB, const float* A, int16_t& NPTH, NhColumn& FN,
+            NhColumn& HT) {
+    TABLYR(VECTOR_HEIGHTS, HSTEP, FA, FB, HB, A, NPTH, FN, HT);
+}
+
+void TABVAL(float HSTEP, float W, float D, float FA, float FB, float& HB, const float* AE, int16_t& NPTH,
+            NhColumn& FN, NhColumn& HT) {
+    TABVAL(VECTOR_HEIGHTS, HSTEP, W, D, FA, FB, HB, AE, NPTH, FN, HT);
 }
 
 void TABTOP(float HSTEP, float FB, float HB, float SH, int16_t& NPTH, NhColumn& FN, NhColumn& HT) {

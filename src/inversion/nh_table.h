@@ -30,6 +30,15 @@ void TABLYR(float HSTEP, float FA, float FB, float HB, const float* A, int16_t& 
 void TABVAL(float HSTEP, float W, float D, float FA, float FB, float& HB, const float* AE, int16_t& NPTH,
             NhColumn& FN, NhColumn& HT);
 
+// TABLYR and TABVAL with the curve heights of each bisection round
+// evaluated one at a time (vector_heights false) or four per instruction
+// (true; only where vector_log_usable()): the same floats either way. The
+// calls above take the vector heights where they can.
+void TABLYR(bool vector_heights, float HSTEP, float FA, float FB, float HB, const float* A, int16_t& NPTH,
+            NhColumn& FN, NhColumn& HT);
+void TABVAL(bool vector_heights, float HSTEP, float W, float D, float FA, float FB, float& HB, const float* AE,
+            int16_t& NPTH, NhColumn& FN, NhColumn& HT);
+
 // Appends the Chapman topside above the F2 peak (FB, HB) with scale 1.6*SH;
 // nothing when SH is 0 or not computed (9999.0).
 // Reads: no block.

@@ -48,6 +48,8 @@ const char* fault_text(FileFault fault) {
         case FileFault::not_text: return "IS NOT A TEXT FILE";
         case FileFault::bad_value: return "HOLDS A VALUE THAT DOES NOT READ";
         case FileFault::not_finite: return "HOLDS A VALUE THAT IS NOT A FINITE NUMBER";
+        case FileFault::records: return "HOLDS THE WRONG NUMBER OF RECORDS";
+        case FileFault::key_grid: return "HOLDS A KEY OFF THE TABLE'S GRID";
         case FileFault::unreadable: return "CANNOT BE READ";
     }
     return "IS BAD";

@@ -50,6 +50,8 @@ enum class FileFault {
     not_text,     // a text file with bytes no text holds
     bad_value,    // a value that does not read
     not_finite,   // a value that is not a finite number
+    records,      // a table of fixed length with another number of records
+    key_grid,     // a table key off its place in the table's grid
     unreadable,   // cannot be opened or read
 };
 

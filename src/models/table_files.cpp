@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -143,6 +144,35 @@ bool read_text(const std::string& path, const fmt::Format* format, TableRecords&
     return ok;
 }
 
+// The records are those of the grid: its number of records, each key at
+// its place.
+bool on_grid(const TableRecords& records, const TableGrid& grid, Fault& fault) {
+    if (records.size() != std::size_t(grid.RECORDS)) {
+        fault = {FileFault::records, std::to_string(records.size()) + ", NOT " + std::to_string(grid.RECORDS)};
+        return false;
+    }
+    for (int32_t k = 0; k < grid.RECORDS; ++k) {
+        const double want = grid.FIRST + k * grid.STEP;
+        const float key = records[std::size_t(k)].V[0];
+        if (!(std::fabs(double(key) - want) <= 0.01 * grid.STEP)) {
+            char text[80];
+            std::snprintf(text, sizeof text, "RECORD %d: %.7G, NOT %.7G", k + 1, double(key), want);
+            fault = {FileFault::key_grid, text};
+            return false;
+        }
+    }
+    return true;
+}
+
+// One form of a table, read and checked against its grid.
+bool read_form(const std::string& path, bool binary, const fmt::Format* format, const TableGrid& grid,
+               TableRecords& records, Fault& fault) {
+    const bool good = binary ? read_binary(path, records, fault) : read_text(path, format, records, fault);
+    if (good && on_grid(records, grid, fault)) return true;
+    records.clear();
+    return false;
+}
+
 std::string file_name(std::string_view name, std::string_view ext) {
     std::string s(name);
     s += '.';
@@ -176,7 +206,8 @@ const RunStateReset reset_tables([] { MODELTABLES = ModelTableState{}; });
 
 // The records of one form, read only when its file is new or changed; null
 // when it is missing or bad. A bad file is named on the console.
-const TableRecords* form_records(const std::string& name, const fmt::Format* format, bool binary, TableForm& form) {
+const TableRecords* form_records(const std::string& name, const fmt::Format* format, const TableGrid& grid,
+                                 bool binary, TableForm& form) {
     std::string path;
     platform::FileIdentity now;
     switch (check_model_file(name, form.FILE, path, now)) {
@@ -186,7 +217,7 @@ const TableRecords* form_records(const std::string& name, const fmt::Format* for
     }
     Fault fault;
     ++MODELTABLES.READS;
-    form.GOOD = binary ? read_binary(path, form.RECORDS, fault) : read_text(path, format, form.RECORDS, fault);
+    form.GOOD = read_form(path, binary, format, grid, form.RECORDS, fault);
     // A file that cannot be opened is tried again at its next use.
     if (form.GOOD || fault.what != FileFault::unreadable) hold_model_file(form.FILE, now);
     if (!form.GOOD) report_bad_model_file(form.FILE, path, now, fault);
@@ -195,23 +226,25 @@ const TableRecords* form_records(const std::string& name, const fmt::Format* for
 
 // The table in use: its files are checked once per record while it is
 // found, at every call while it is not.
-const TableRecords* run_table(std::string_view name, const fmt::Format* format, HeldTable& t) {
+const TableRecords* run_table(std::string_view name, const fmt::Format* format, const TableGrid& grid,
+                              HeldTable& t) {
     if (t.CHECKED && t.USED) return t.USED;
-    t.USED = form_records(file_name(name, "BIN"), nullptr, true, t.BIN);
-    if (!t.USED) t.USED = form_records(file_name(name, "ASC"), format, false, t.ASC);
+    t.USED = form_records(file_name(name, "BIN"), nullptr, grid, true, t.BIN);
+    if (!t.USED) t.USED = form_records(file_name(name, "ASC"), format, grid, false, t.ASC);
     t.CHECKED = true;
     return t.USED;
 }
 
 }  // namespace
 
-bool read_table_files(std::string_view NAME, const fmt::Format* ASC_FORMAT, TableRecords& records) {
+bool read_table_files(std::string_view NAME, const fmt::Format* ASC_FORMAT, const TableGrid& GRID,
+                      TableRecords& records) {
     records.clear();
     Fault fault;
     std::string path = platform::find_data_file(file_name(NAME, "BIN"));
-    if (!path.empty() && read_binary(path, records, fault)) return true;
+    if (!path.empty() && read_form(path, true, nullptr, GRID, records, fault)) return true;
     path = platform::find_data_file(file_name(NAME, "ASC"));
-    if (!path.empty() && read_text(path, ASC_FORMAT, records, fault)) return true;
+    if (!path.empty() && read_form(path, false, ASC_FORMAT, GRID, records, fault)) return true;
     records.clear();
     return false;
 }
@@ -240,9 +273,11 @@ bool write_table_files(const std::string& DIR, std::string_view NAME, const fmt:
     return ok && platform::write_file_bytes(base + ".BIN", bytes.data(), bytes.size()) == 0;
 }
 
-const TableRecords* teccof_run_table() { return run_table("TECCOF", &TECCOF_FORMAT, MODELTABLES.TECCOF); }
+const TableRecords* teccof_run_table() {
+    return run_table("TECCOF", &TECCOF_FORMAT, TECCOF_GRID, MODELTABLES.TECCOF);
+}
 
-const TableRecords* b0b1dt_run_table() { return run_table("B0B1DT", nullptr, MODELTABLES.B0B1DT); }
+const TableRecords* b0b1dt_run_table() { return run_table("B0B1DT", nullptr, B0B1DT_GRID, MODELTABLES.B0B1DT); }
 
 uint64_t model_table_reads() { return MODELTABLES.READS; }
 

@@ -24,10 +24,10 @@
 
 namespace kolm {
 
-inline constexpr int TECCOF_RECORDS = 1001;  // ratios 0.000 to 1.000
-inline constexpr int B0B1DT_RECORDS = 501;   // B1 = 1.00 to 6.00
-inline constexpr double B0B1DT_FIRST_B1 = 1.0;
-inline constexpr double B0B1DT_B1_STEP = 0.01;
+inline constexpr int TECCOF_RECORDS = TECCOF_GRID.RECORDS;  // ratios 0.000 to 1.000
+inline constexpr int B0B1DT_RECORDS = B0B1DT_GRID.RECORDS;  // B1 = 1.00 to 6.00
+inline constexpr double B0B1DT_FIRST_B1 = B0B1DT_GRID.FIRST;
+inline constexpr double B0B1DT_B1_STEP = B0B1DT_GRID.STEP;
 
 // w(1..5)(r) of a section with start-to-peak ratio r, 0 <= r <= 1.
 void teccof_weights(double r, double w[5]);

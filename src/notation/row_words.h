@@ -3,12 +3,15 @@
 // operations on the bit masks of the classes. Four fields of eight columns
 // (the "(15F8.3)" and "(15E8.3E1)" rows of the SAO record) have their digits
 // turned into numbers in the vector registers; the integer rows "(40I3)"
-// and "(60I2)" are checked a whole line at a time. The fields that do not
-// have the usual shape are left to their field conversions.
+// and "(60I2)" are checked a whole line at a time. The masks are drawn as
+// pictures of a field's columns, as in notation/row_shapes.h, whose
+// routines take the fields left here (and the engine the rest).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "notation/engine.h"
 
@@ -24,7 +27,14 @@ namespace words {
 
 inline constexpr bool ON = true;
 
-constexpr uint32_t rep(uint32_t byte) { return 0x01010101u * byte; }
+// The columns of four eight-column fields, one bit each, where the picture
+// of one field shows c (notation/row_shapes.h draws the pictures).
+constexpr uint32_t four_fields(std::string_view picture, char c) {
+    uint32_t m = 0;
+    for (std::size_t k = 0; k < 8 && k < picture.size(); ++k)
+        if (picture[k] == c) m |= 1u << k;
+    return m * 0x01010101u;
+}
 
 inline uint32_t mask32(__m128i lo, __m128i hi) {
     return uint32_t(_mm_movemask_epi8(lo)) | (uint32_t(_mm_movemask_epi8(hi)) << 16);
@@ -63,13 +73,22 @@ struct Columns {
 // Eight digit values in each 64-bit lane (column 0 in its low byte) as the
 // number they spell, for the four lanes of a and b.
 inline __m128i eight_digit_numbers(__m128i a, __m128i b) {
-    const __m128i low = _mm_set1_epi16(0x00ff);
+    const __m128i low = _mm_set1_epi16(0xff);
     auto pairs = [&](__m128i v) {  // 10 * even column + odd column, in 16 bits
         return _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(v, low), _mm_set1_epi16(10)), _mm_srli_epi16(v, 8));
     };
-    const __m128i hundreds = _mm_set1_epi32(0x00010064);  // (100, 1)
+    // Pairs of 16-bit lanes (first, second) summed as 100 * first + second,
+    // then those of 32 bits as 10000 * first + second.
+    const __m128i hundreds = _mm_set1_epi32((1 << 16) | 100);
     const __m128i qa = _mm_madd_epi16(pairs(a), hundreds), qb = _mm_madd_epi16(pairs(b), hundreds);
-    return _mm_madd_epi16(_mm_packs_epi32(qa, qb), _mm_set1_epi32(0x00012710));  // (10000, 1)
+    return _mm_madd_epi16(_mm_packs_epi32(qa, qb), _mm_set1_epi32((1 << 16) | 10000));
+}
+
+// Bit k set when field k has no column in bad (one bit per column).
+inline unsigned clear_fields(uint32_t bad) {
+    unsigned good = 0;
+    for (int k = 0; k < 4; ++k) good |= unsigned(((bad >> (8 * k)) & 0xff) == 0) << k;
+    return good;
 }
 
 // Bytes of one 64-bit lane, as a lane mask.
@@ -84,12 +103,14 @@ inline __m128i lane_bytes(int from, int to) {
 // digits; its value the number of its seven digits divided by 1000 (the
 // engine's exact case). Returns bit k set when field k has that shape, its
 // value in v[k].
-inline unsigned fixed8_3(const Columns& c, float v[4]) {
+[[gnu::always_inline]] inline unsigned fixed8_3(const Columns& c, float v[4]) {
+    constexpr std::string_view PICTURE = "sssd.ddd";  // a digit in column 3
+    constexpr uint32_t LEAD = four_fields(PICTURE, 's'), POINT = four_fields(PICTURE, '.'),
+                       DIGITS = four_fields(PICTURE, 'd');
     const uint32_t before_digit = c.dig >> 1;  // columns followed by a digit
-    const uint32_t bad = (~c.point & rep(0x10)) | (~c.dig & rep(0xE8)) | (~(c.dig | c.blank | c.minus) & rep(0x07)) |
-                         ((c.dig | c.minus) & ~before_digit & rep(0x07));
-    unsigned good = 0;
-    for (int k = 0; k < 4; ++k) good |= unsigned(((bad >> (8 * k)) & 0xff) == 0) << k;
+    const uint32_t bad = (~c.point & POINT) | (~c.dig & DIGITS) | (~(c.dig | c.blank | c.minus) & LEAD) |
+                         ((c.dig | c.minus) & ~before_digit & LEAD);
+    const unsigned good = clear_fields(bad);
     if (!good) return 0;
     // The point taken out: columns 0 to 3 move one to the right.
     const __m128i left = lane_bytes(0, 4), right = lane_bytes(5, 8);
@@ -102,7 +123,7 @@ inline unsigned fixed8_3(const Columns& c, float v[4]) {
     const __m128i minus_lo = _mm_cmpeq_epi8(c.x[0], _mm_set1_epi8('-'));
     const __m128i minus_hi = _mm_cmpeq_epi8(c.x[1], _mm_set1_epi8('-'));
     const __m128i counts = _mm_packs_epi32(_mm_sad_epu8(minus_lo, zero), _mm_sad_epu8(minus_hi, zero));
-    const __m128i sign = _mm_and_si128(_mm_cmpgt_epi32(counts, zero), _mm_set1_epi32(int32_t(0x80000000u)));
+    const __m128i sign = _mm_and_si128(_mm_cmpgt_epi32(counts, zero), _mm_set1_epi32(INT32_MIN));  // the sign bit
     _mm_storeu_ps(v, _mm_xor_ps(x, _mm_castsi128_ps(sign)));
     return good;
 }
@@ -111,7 +132,8 @@ inline unsigned fixed8_3(const Columns& c, float v[4]) {
 // the point, three digits, E, a sign and one digit, with an exponent the
 // engine's exact case takes (E-8 and E-9 are not). Returns bit k set when
 // field k has that shape, its value in v[k].
-inline unsigned exp8_3_1(const Columns& c, float v[4]) {
+[[gnu::always_inline]] inline unsigned exp8_3_1(const Columns& c, float v[4]) {
+    constexpr std::string_view PICTURE = "s.dddE+x";
     const uint32_t sign = c.equal('+') | c.minus;
     // Exponent digits up to 7 after a minus.
     const __m128i seven = _mm_set1_epi8(7);
@@ -120,10 +142,12 @@ inline unsigned exp8_3_1(const Columns& c, float v[4]) {
         const __m128i t0 = _mm_sub_epi8(c.x[0], _mm_set1_epi8('0')), t1 = _mm_sub_epi8(c.x[1], _mm_set1_epi8('0'));
         small = mask32(_mm_cmpeq_epi8(_mm_min_epu8(t0, seven), t0), _mm_cmpeq_epi8(_mm_min_epu8(t1, seven), t1));
     }
-    const uint32_t bad = (~(c.dig | c.blank | c.minus) & rep(0x01)) | (~c.point & rep(0x02)) | (~c.dig & rep(0x9C)) |
-                         (~c.equal('E') & rep(0x20)) | (~sign & rep(0x40)) | ((c.minus << 1) & ~small & rep(0x80));
-    unsigned good = 0;
-    for (int k = 0; k < 4; ++k) good |= unsigned(((bad >> (8 * k)) & 0xff) == 0) << k;
+    constexpr uint32_t LEAD = four_fields(PICTURE, 's'), POINT = four_fields(PICTURE, '.'),
+                       DIGITS = four_fields(PICTURE, 'd'), E = four_fields(PICTURE, 'E'),
+                       SIGN = four_fields(PICTURE, '+'), EXP = four_fields(PICTURE, 'x');
+    const uint32_t bad = (~(c.dig | c.blank | c.minus) & LEAD) | (~c.point & POINT) | (~c.dig & (DIGITS | EXP)) |
+                         (~c.equal('E') & E) | (~sign & SIGN) | ((c.minus << 1) & ~small & EXP);
+    const unsigned good = clear_fields(bad);
     if (!good) return 0;
     // The mantissa's digits (columns 0, 2, 3, 4) to columns 4 to 7.
     const __m128i first = lane_bytes(0, 1), rest = lane_bytes(2, 5);

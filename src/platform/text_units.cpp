@@ -316,6 +316,36 @@ IoStat read_line(int32_t unit, std::string_view& line) {
     }
 }
 
+int64_t skip_blank_lines(int32_t unit) {
+    Unit* u = find(unit);
+    if (!u || u->mode != UnitMode::read || u->cut_off) return 0;
+    int64_t skipped = 0;
+    std::size_t scan = u->beg;  // [beg, scan) holds blanks only
+    for (;;) {
+        const char* base = u->buf();
+        while (scan < u->end && (base[scan] == ' ' || base[scan] == '\t' || base[scan] == '\r')) ++scan;
+        if (scan < u->end) {
+            if (base[scan] != '\n') return skipped;  // a line with text: left to read_line
+            u->beg = scan = scan + 1;
+            ++u->lines;
+            ++skipped;
+            continue;
+        }
+        const std::size_t done = scan - u->beg;
+        if (done > MAX_LINE + 1) return skipped;  // an overlong line: read_line passes it over
+        if (!refill(*u)) {
+            // A last line of blanks without terminator.
+            if (errno == 0 && u->end > u->beg) {
+                u->beg = u->end;
+                ++u->lines;
+                ++skipped;
+            }
+            return skipped;
+        }
+        scan = u->beg + done;
+    }
+}
+
 int64_t lines_read(int32_t unit) {
     const Unit* u = find(unit);
     return u ? u->lines : 0;

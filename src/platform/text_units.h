@@ -101,6 +101,12 @@ IoStat rewind_unit(int32_t unit);
 // MAX_LINE_SKIP bytes ends the input: END from the next call on).
 IoStat read_line(int32_t unit, std::string_view& line);
 
+// Passes over the lines that hold nothing but blanks and tabs from the
+// unit's position to the next line with other characters (left unread) or
+// the end of the file; returns how many. 0 when the unit is not open for
+// reading. A line longer than MAX_LINE is left to read_line.
+int64_t skip_blank_lines(int32_t unit);
+
 // Lines read from the unit since it was opened or rewound.
 int64_t lines_read(int32_t unit);
 // Lines longer than MAX_LINE met on the unit since it was opened (0 when it

@@ -25,6 +25,18 @@ int32_t d(const char* ts, int32_t i) { return CHAR_NUM(ts[i - 1]); }
 int32_t digits2(const char* ts, int32_t i) { return 10 * d(ts, i) + d(ts, i + 1); }
 int32_t digits3(const char* ts, int32_t i) { return 100 * d(ts, i) + 10 * d(ts, i + 1) + d(ts, i + 2); }
 
+// The year of the "FF", "FE" and "AA" layouts: four digits in columns 3 to
+// 6; two (the two-digit field of the layout) when a column is no digit.
+int32_t year(const char* ts, int32_t two_digits_at) {
+    int32_t y = 0;
+    for (int32_t i = 3; i <= 6; ++i) {
+        const int32_t v = d(ts, i);
+        if (v < 0 || v > 9) return digits2(ts, two_digits_at);
+        y = 10 * y + v;
+    }
+    return y;
+}
+
 // Height of trace point i: the real copy at codes 2 and above, else the integer.
 float height(const float* reals, const int32_t* ints, bool real_copy, int32_t i) {
     return real_copy ? reals[i - 1] : float(ints[i - 1]);
@@ -67,7 +79,7 @@ bool decode_time_stamp(int32_t dfi3, const char* ts) {
     TimebkBlock& t = TIMEBK;
     if (w.TSLAY == 2) {
         PLOTWN.P(plotwn::STATION) = digits3(ts, 20);
-        t.IYR = int16_t(digits2(ts, 5));
+        t.IYR = int16_t(year(ts, 5));
         t.IDAY = int16_t(digits3(ts, 7));
         t.IHR = int16_t(digits2(ts, 14));
         t.MINU = int16_t(digits2(ts, 16));
@@ -75,7 +87,7 @@ bool decode_time_stamp(int32_t dfi3, const char* ts) {
     } else {
         const int32_t o = w.TSOFF;
         PLOTWN.P(plotwn::STATION) = digits3(ts, o + 41);
-        t.IYR = int16_t(digits2(ts, o + 1));
+        t.IYR = int16_t(w.TSLAY == 3 ? year(ts, o + 1) : digits2(ts, o + 1));
         t.IDAY = int16_t(digits3(ts, o + 3));
         t.IHR = int16_t(digits2(ts, o + 6));
         t.MINU = int16_t(digits2(ts, o + 8));

@@ -44,7 +44,10 @@ int16_t CHAR_NUM(char c);
 void reset_traces();
 
 // Time-stamp layout of group 3 from DFI(3) and its first two characters
-// (TSLAY, TSOFF); station number into PLOTWN(8); date and time into TIMEBK.
+// (TSLAY, TSOFF); station number into PLOTWN(8); date and time into TIMEBK,
+// the year in four digits from columns 3 to 6 in the "FF", "FE" and "AA"
+// layouts (two when those columns are not all digits), in two digits in the
+// digit layout.
 // False when the layout is unknown or the day, hour, minute or second is out
 // of range. ts holds the 120 characters of group 3.
 bool decode_time_stamp(int32_t dfi3, const char* ts);

@@ -265,11 +265,13 @@ std::string decode_fault() {
     }
 }
 
-// A blank index read after a record: blank lines, reported once per run of them.
+// Blank lines in front of a record's index, or a blank index read after a
+// record: reported once per run of them.
 void blank_lines_seen() {
     if (RUN.NBLANK == 0) return;
-    say(std::to_string(RUN.NBLANK) + " BLANK LINES OF " + shown(RUN.SOURCE) + " AFTER RECORD " +
-        std::to_string(RUN.NREC) + " ARE PASSED OVER");
+    say(std::to_string(RUN.NBLANK) + " BLANK LINES OF " + shown(RUN.SOURCE) +
+        (RUN.NREC > 0 ? " AFTER RECORD " + std::to_string(RUN.NREC) : std::string(" BEFORE RECORD 1")) +
+        " ARE PASSED OVER");
     RUN.NBLANK = 0;
 }
 
@@ -298,9 +300,8 @@ enum class FileEnd { end_of_file, end_of_input, next_record };
 
 // The end of the file met by the reader: clean, after lines that are no
 // record, or inside a record cut short.
-FileEnd at_end(int64_t consumed) {
+FileEnd at_end(int64_t consumed, const SaoReadState& why) {
     RunDriverState& s = RUN;
-    const SaoReadState& why = SAOREAD;
     // Blank lines at the end read as the start of an index of zeros.
     const bool cut = why.fault == SaoFault::truncated || (consumed > why.skipped && !blank_index(RECORD));
     if (!cut && consumed > why.skipped) s.NBLANK += int32_t(consumed - why.skipped);
@@ -328,12 +329,13 @@ FileEnd one_record() {
     reset_traces();
     const int64_t before = platform::lines_read(s.INUNIT);
     const uint64_t long_before = platform::long_lines(s.INUNIT);
-    READSAO(s.IEND, s.INUNIT, RECORD, s.FOUND, SCLCHR.IERR);
-    const int64_t consumed = platform::lines_read(s.INUNIT) - before;
+    const SaoReadState why = READSAO(s.IEND, s.INUNIT, RECORD, s.FOUND, SCLCHR.IERR);
+    // The blank lines the reader passed over in front of the index.
+    s.NBLANK += why.blanks;
+    const int64_t consumed = platform::lines_read(s.INUNIT) - before - why.blanks;
     const bool long_line = platform::long_lines(s.INUNIT) != long_before;
-    const SaoReadState& why = SAOREAD;
     if (why.fault == SaoFault::end || why.fault == SaoFault::truncated) {
-        const FileEnd end = at_end(consumed);
+        const FileEnd end = at_end(consumed, why);
         // The reader's own end of a file without a complete record.
         return s.FOUND == 0 ? FileEnd::end_of_file : end;
     }
@@ -352,7 +354,9 @@ FileEnd one_record() {
             std::to_string(s.NREC) + " ARE NOT A RECORD: PASSED OVER");
     }
     if (SCLCHR.IERR == 1) {
-        if (s.FOUND == 0) {
+        // A record over a group's capacity was read to its end by its
+        // counts: it goes alone, whatever came before it.
+        if (s.FOUND == 0 && why.fault != SaoFault::over_capacity) {
             ends_file("IS REJECTED: " + read_fault(why, RECORD, long_line));
             return FileEnd::end_of_file;
         }

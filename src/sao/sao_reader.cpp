@@ -2,14 +2,11 @@
 #include <cmath>
 
 #include "blocks/numeric.h"
-#include "blocks/run_state.h"
 #include "notation/rows.h"
+#include "platform/text_units.h"
 #include "sao/sao_record.h"
 
 namespace kolm {
-
-SaoReadState SAOREAD;
-const RunStateReset reset_saoread([] { SAOREAD = SaoReadState{}; });
 
 namespace {
 
@@ -58,27 +55,29 @@ IoStat read_index(SaoEngine engine, int32_t unit, SaoRecord& rec) {
 
 }  // namespace
 
-void READSAO(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUND, int16_t& IERR) {
-    read_sao(IEND, unit, rec, FOUND, IERR, SaoEngine::rows);
+SaoReadState READSAO(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUND, int16_t& IERR) {
+    return read_sao(IEND, unit, rec, FOUND, IERR, SaoEngine::rows);
 }
 
-void read_sao(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUND, int16_t& IERR, SaoEngine engine) {
+SaoReadState read_sao(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUND, int16_t& IERR,
+                      SaoEngine engine) {
     IERR = 1;
-    SaoReadState& why = SAOREAD;
-    why = SaoReadState{SaoFault::end, 0, 0, 0};
+    SaoReadState why{SaoFault::end, 0, 0, 0, 0};
 
-    // The index; a line that does not read drops the line after it as text.
+    // The index, after any blank lines; a line that does not read drops the
+    // line after it as text.
     for (;;) {
+        why.blanks += int32_t(platform::skip_blank_lines(unit));
         IoStat st = read_index(engine, unit, rec);
         if (st == IoStat::ok) break;
         if (st == IoStat::end) {
             IEND = 1;
-            return;
+            return why;
         }
         ++why.skipped;
         if (read_text_line(engine, unit, rec.G2L1.data()) != IoStat::ok) {
             IEND = 1;
-            return;
+            return why;
         }
         ++why.skipped;
     }
@@ -86,7 +85,7 @@ void read_sao(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUND, int16
     if (rec.DFI(1) < 1 || rec.DFI(1) > 16 || code < 0) {
         why.fault = code < 0 ? SaoFault::bad_code : SaoFault::bad_index;
         why.value = code < 0 ? code : rec.DFI(1);
-        return;
+        return why;
     }
     IERR = 0;
 
@@ -151,24 +150,25 @@ void read_sao(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUND, int16
         }
         if (!over_seen && over) over_seen = g;
         if (st == IoStat::end) {
-            why = {SaoFault::truncated, g, 0, why.skipped};
+            why = {SaoFault::truncated, g, 0, why.skipped, why.blanks};
             IEND = 1;
-            return;
+            return why;
         }
         if (st != IoStat::ok) {
-            why = {SaoFault::unreadable, g, 0, why.skipped};
+            why = {SaoFault::unreadable, g, 0, why.skipped, why.blanks};
             IERR = 1;
-            return;
+            return why;
         }
     }
     if (over) {
-        why = {SaoFault::over_capacity, over_seen, 0, why.skipped};
+        why = {SaoFault::over_capacity, over_seen, 0, why.skipped, why.blanks};
         IERR = 1;
-        return;
+        return why;
     }
     why.fault = SaoFault::none;
     FOUND = 1;
     IEND = 0;
+    return why;
 }
 
 }  // namespace kolm

@@ -33,7 +33,7 @@ const SaoGroup SAO_GROUPS[SAO_NGROUPS + 1] = {
     {0, 0, I, 0, 0, 0, 0, 0, false, false, at<>},
     {2, 2, R, C, 0, C, 5, 0, false, false, at<&Rec::G1>},                // 1 geophysical constants
     {3, 3, T, 2, 0, 2, 1, 0, false, false, at<&Rec::G2L1>},              // 2 system text (lines)
-    {4, 4, A, L, 0, L, 60, 0, false, false, at<&Rec::G3>},               // 3 time stamp
+    {4, 4, A, L, 0, L, 77, 0, false, false, at<&Rec::G3>},               // 3 time stamp
     {5, 5, R, L, 0, L, 45, 0, false, false, at<&Rec::G4>},               // 4 characteristics
     {6, 6, I, SAO_FLAGS, 0, SAO_FLAGS, 20, 0, false, false, at<&Rec::G5>},  // 5 analysis flags
     {2, 2, R, C, 0, C, C, 0, false, false, at<&Rec::G6>},                // 6

@@ -163,13 +163,33 @@ const fmt::Format& sao_slot_format(int slot, int32_t code, bool writing);
 // The format of the index, "(40I3)".
 const fmt::Format& sao_index_format();
 
+// How a READSAO call ended, for the run's messages: `fault` is what
+// stopped it (none after a complete record), `group` the group it stopped
+// in, `value` the rejected index entry or version code, `skipped` the lines
+// dropped by index retries before it, `blanks` the blank lines passed over
+// in front of its index.
+enum class SaoFault : uint8_t {
+    none,
+    end,             // the file ended at or before the index
+    bad_index,       // entry 1 outside 1..16 (value)
+    bad_code,        // a negative version code (value)
+    unreadable,      // the lines of `group` do not read under its format
+    over_capacity,   // `group` holds more items than the reader keeps
+    truncated,       // the file ends inside `group`
+};
+struct SaoReadState {
+    SaoFault fault;
+    int32_t group, value, skipped, blanks;
+};
+
 // Reads the next record from the unit into rec.
 //   IEND  1 when the file ended; 0 after a complete record; unchanged when
 //         the record is rejected or a group fails to read.
 //   IERR  1 when the record is rejected or a group fails, 0 otherwise.
 //   FOUND set to 1 after every complete record, never cleared.
-// An index line that does not read is dropped together with the line after
-// it (taken as group-2 line 1) and the index is tried again on the next line.
+// Lines of blanks in front of the index are passed over. An index line that
+// does not read is dropped together with the line after it (taken as
+// group-2 line 1) and the index is tried again on the next line.
 // A record whose entry 1 lies outside 1..16 or whose version code is
 // negative is rejected right after its index. A group count above the
 // reader's capacity: the group's lines are still read, at most the capacity
@@ -177,7 +197,8 @@ const fmt::Format& sao_index_format();
 // At codes 2 and above heights go into the real copies (and, for groups 7,
 // 12, 17, truncated into the integer arrays); at codes 0 and 1 into the
 // integer arrays (and, for 7, 12, 17, into the real copies as well).
-void READSAO(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUND, int16_t& IERR);
+// Returns how the call ended.
+SaoReadState READSAO(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUND, int16_t& IERR);
 
 // A record read at code 0 or 1 made ready to be written at code 2 and
 // above: the heights that those codes read into the integer arrays only
@@ -197,32 +218,14 @@ struct SaoItem {
 // would write such a value as 9999.0.
 bool sao_unwritable_item(const SaoRecord& rec, SaoItem& bad);
 
-// How the last READSAO call ended, for the run's messages: `fault` is what
-// stopped it (none after a complete record), `group` the group it stopped
-// in, `value` the rejected index entry or version code, `skipped` the lines
-// dropped by index retries before it.
-enum class SaoFault : uint8_t {
-    none,
-    end,             // the file ended at or before the index
-    bad_index,       // entry 1 outside 1..16 (value)
-    bad_code,        // a negative version code (value)
-    unreadable,      // the lines of `group` do not read under its format
-    over_capacity,   // `group` holds more items than the reader keeps
-    truncated,       // the file ends inside `group`
-};
-struct SaoReadState {
-    SaoFault fault;
-    int32_t group, value, skipped;
-};
-extern SaoReadState SAOREAD;
-
 // The statements READSAO and WRITSAO read and write with: the row
 // statements made for the record's formats (notation/rows.h), or the
 // generic engine, the reference they are checked against.
 enum class SaoEngine : uint8_t { rows, generic };
 
 // READSAO and WRITSAO through the given statements.
-void read_sao(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUND, int16_t& IERR, SaoEngine engine);
+SaoReadState read_sao(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUND, int16_t& IERR,
+                      SaoEngine engine);
 [[nodiscard]] fmt::IoStat write_sao(int32_t unit, SaoRecord& rec, SaoEngine engine);
 
 // Writes rec to the unit under the formats of its version code (the run

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -129,6 +130,40 @@ TEST_F(Conversion, RecordsThatCannotBeConvertedAreDroppedWithAMessage) {
     EXPECT_EQ(f2_only.G7(41), 800);
     for (int g : {12, 16, 17, 21}) EXPECT_EQ(f2_only.DFI(g), 0) << "group " << g;
     for (int i : {2, 8, 9}) EXPECT_FLOAT_EQ(f2_only.G4(i), 999.9f) << "characteristic " << i;
+}
+
+// The record of RECORD1 dated in the year given.
+std::string dated(const std::string& year) {
+    std::string r = RECORD1;
+    return r.replace(r.find("2001 3 14"), 4, year);
+}
+
+TEST_F(Conversion, YearsTheTwoDigitsCannotCarryKeepTheirFourDigitsOrAreRefused) {
+    wd.write("in.std", dated("1965") + dated("12000") + dated("65") + dated("2071") + RECORD1);
+    const std::string out = convert(wd.at("in.std"));
+    EXPECT_NE(out.find("RECORD 2 OF " + wd.at("in.std") +
+                       " DROPPED: ITS YEAR 12000 DOES NOT FIT THE FOUR COLUMNS OF THE SAO TIME STAMP"),
+              std::string::npos)
+        << out;
+    const auto recs = read_all(inname);
+    ASSERT_EQ(recs.size(), 4u);
+    struct Want {
+        int32_t dfi3;
+        const char* head;
+        int16_t iyr;
+    };
+    const Want want[] = {{77, "AA19650730314120000", 1965}, {77, "AA19650730314120000", 1965},
+                         {77, "AA20710730314120000", 2071}, {55, "01073120000", 1}};
+    for (std::size_t k = 0; k < recs.size(); ++k) {
+        SCOPED_TRACE(k);
+        SaoRecord& r = *recs[k];
+        EXPECT_EQ(r.DFI(3), want[k].dfi3);
+        EXPECT_EQ(std::string(r.G3.data(), std::strlen(want[k].head)), want[k].head);
+        ASSERT_TRUE(decode_time_stamp(r.DFI(3), r.G3.data()));
+        EXPECT_EQ(TIMEBK.IYR, want[k].iyr);  // two digits (2001) in the digit layout
+        EXPECT_EQ(TIMEBK.IDAY, 73);
+        EXPECT_EQ(TIMEBK.IHR, 12);
+    }
 }
 
 TEST_F(Conversion, BadDateEndsTheConversionAndKeepsWhatWasWritten) {

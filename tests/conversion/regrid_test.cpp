@@ -178,8 +178,8 @@ TEST(TimeStamp, DigitsOfGroup3) {
     r.JSEC = 7;
     r.JMIN = 45;
     r.F2.FC = 8.2f;
-    FArray<int32_t, 60> d;
-    time_stamp_digits(r, d);
+    FArray<int32_t, STD_STAMP> d;
+    EXPECT_EQ(time_stamp_digits(r, d), 55);
     const int32_t want[] = {0, 1, 0, 7, 3, 1, 2, 4, 5, 0, 7};
     for (int i = 1; i <= 11; ++i) EXPECT_EQ(d(i), want[i - 1]) << "digit " << i;
     EXPECT_EQ(d(34), 1);
@@ -194,6 +194,42 @@ TEST(TimeStamp, DigitsOfGroup3) {
     time_stamp_digits(r, d);
     EXPECT_EQ(d(35), 3);
     EXPECT_EQ(d(36) * 10 + d(37), 0);
+}
+
+TEST(TimeStamp, YearsTheTwoDigitsCannotCarryGoOutInTheAALayout) {
+    StdRecord r = blank_record(0.05f);
+    r.JMIN = 45;
+    r.JSEC = 7;
+    r.F2.FC = 8.2f;
+    FArray<int32_t, STD_STAMP> two, d;
+    time_stamp_digits(r, two);
+    struct Case {
+        int16_t yr4, doy;
+        int32_t n;
+        const char* head;  // columns 1 to 19 as written ("A" for 10)
+    };
+    const Case cases[] = {
+        {1971, 73, 55, ""}, {2070, 73, 55, ""},
+        {1970, 73, 77, "AA19700730314124507"}, {2071, 73, 77, "AA20710730314124507"},
+        {1960, 366, 77, "AA19603661231124507"}, {1965, 60, 77, "AA19650600301124507"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yr4);
+        r.JYR4 = c.yr4;
+        r.JDOY = c.doy;
+        ASSERT_EQ(time_stamp_digits(r, d), c.n);
+        const int32_t o = c.n == 55 ? 0 : 19;
+        std::string head;
+        for (int i = 1; i <= o; ++i) head += "0123456789A"[d(i)];
+        EXPECT_EQ(head, c.head);
+        // The digit layout behind it, with the year's last two digits.
+        EXPECT_EQ(d(o + 1) * 10 + d(o + 2), c.yr4 % 100);
+        EXPECT_EQ(d(o + 3) * 100 + d(o + 4) * 10 + d(o + 5), c.doy);
+        for (int i = 6; i <= 55; ++i) EXPECT_EQ(d(o + i), two(i)) << "digit " << i;
+        for (int i = o + 56; i <= STD_STAMP; ++i) EXPECT_EQ(d(i), 0) << "digit " << i;
+    }
+    EXPECT_TRUE(year_fits_stamp(9999));
+    EXPECT_FALSE(year_fits_stamp(10000));
 }
 
 class Regrid : public ::testing::Test {

@@ -68,7 +68,7 @@ protected:
 
     TempDir wd;
     std::unique_ptr<SaoRecord> rec = std::make_unique<SaoRecord>();
-    FArray<int32_t, 60> digits;
+    FArray<int32_t, STD_STAMP> digits;
 };
 
 TEST_F(Wrtadep, ELayerRecordReadsBackAsCode0) {

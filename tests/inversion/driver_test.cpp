@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "blocks/peltarscale.h"
@@ -11,6 +12,8 @@
 #include "blocks/status.h"
 #include "inversion/layer_sequence.h"
 #include "inversion/profil1.h"
+#include "models/sunspot.h"
+#include "run/record_decode.h"
 #include "inversion_test.h"
 #include "record_fixture.h"
 
@@ -55,6 +58,74 @@ TEST_F(Driver, DateCompletion) {
         EXPECT_EQ(TIMEBK.IYR4, c.iyr4) << c.iyr << " " << c.iday;
         EXPECT_EQ(TIMEBK.MONTH, c.month) << c.iyr << " " << c.iday;
         EXPECT_EQ(TIMEBK.MDAY, c.mday) << c.iyr << " " << c.iday;
+    }
+}
+
+// The time stamp of rec (digit layout) rewritten as "FE" or "AA" (the digit
+// layout 19 columns to the right, the date before it) or as "FF" (fields at
+// their own columns), with the year yr4 in columns 3 to 6; the digit
+// layout keeps its own two year digits.
+void four_digit_stamp(SaoRecord& rec, const std::string& prefix, int yr4) {
+    char* ts = rec.G3.data();
+    std::string digits(ts, 58);
+    std::string s(120, ' ');
+    const auto put = [&s](int col, int value, int width) {
+        for (int k = width - 1; k >= 0; --k, value /= 10) s[size_t(col - 1 + k)] = char('0' + value % 10);
+    };
+    s.replace(0, 2, prefix);
+    put(3, yr4, 4);
+    s.replace(6, 3, digits.substr(2, 3));    // day of year
+    put(10, 0, 4);                           // month and day: not read
+    s.replace(13, 6, digits.substr(5, 6));   // hour, minute, second
+    if (prefix == "FF") {
+        s.replace(19, 58, std::string(58, '0'));
+        s.replace(32, 4, "0050");  // 0.05 MHz
+        s.replace(55, 5, "0005A");  // from 5 km by 10 km
+    } else {
+        s.replace(19, 58, digits);
+    }
+    std::memcpy(ts, s.data(), 120);
+    rec.DFI(3) = 77;
+}
+
+TEST_F(Driver, FourDigitYearsOfTheRecordGiveItsSunspotNumberAndPredictions) {
+    testrec::Record r = good_record();
+    r.iyr = 1969;  // written as 69 in the digit layout
+    r.ssn = 1.0f;  // far from any monthly value: the monthly number replaces it
+    struct Outcome {
+        int16_t iyr4, issn;
+        float fof2p, foep;
+    };
+    const auto run = [&](const std::string& prefix, int yr4, bool full_year_by_hand) {
+        reset_run_state();
+        const auto rec = testrec::sao_record(r);
+        if (!prefix.empty()) four_digit_stamp(*rec, prefix, yr4);
+        reset_traces();
+        EXPECT_TRUE(decode_record(*rec)) << prefix;
+        if (full_year_by_hand) TIMEBK.IYR = int16_t(yr4);
+        PROFIL1();
+        return Outcome{TIMEBK.IYR4, OPTS.ISSN, SAOHDR.REALIN(46), SAOHDR.REALIN(43)};
+    };
+    // The record's own date set by hand, and the digit layout's 69 (2069).
+    const Outcome y1969 = run("", 1969, true);
+    const Outcome y2069 = run("", 2069, false);
+    ASSERT_EQ(y1969.iyr4, 1969);
+    ASSERT_EQ(y2069.iyr4, 2069);
+    float ssn = 0.0f, dev = 0.0f;
+    SSN_NOAA(1969, 6, ssn, dev);
+    ASSERT_GT(ssn, 50.0f);  // June 1969, measured
+    EXPECT_EQ(y1969.issn, int16_t(ssn));
+    EXPECT_NE(y2069.issn, y1969.issn);
+    EXPECT_NE(y2069.fof2p, y1969.fof2p);
+    for (const char* prefix : {"FF", "FE", "AA"}) {
+        SCOPED_TRACE(prefix);
+        for (const Outcome& want : {y1969, y2069}) {
+            const Outcome got = run(prefix, want.iyr4, false);
+            EXPECT_EQ(got.iyr4, want.iyr4);
+            EXPECT_EQ(got.issn, want.issn);
+            EXPECT_EQ(got.fof2p, want.fof2p);
+            EXPECT_EQ(got.foep, want.foep);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "inversion/vector_log.h"
 #include "sections/coef_reexpression.h"
 
 namespace kolm {
@@ -142,7 +143,11 @@ float one_halving_at_a_time(float lo, float hi, float H, Height height, LoMoves 
     return fm;
 }
 
-TEST_F(NhTable, RowsAreTheBisectionsOfOneHalvingAtATime) {
+// Random layers and valleys tabulated with the heights of each round
+// evaluated one at a time or four per instruction (vector).
+void rows_are_bisections_of_one_halving_at_a_time(bool vector) {
+    auto f = [](int i) { return NHPROF.FNTAB(i); };
+    auto h = [](int i) { return NHPROF.HTAB(i); };
     std::mt19937 rng(19);
     std::uniform_real_distribution<float> uni(0.0f, 1.0f);
     int layer_rows = 0, valley_rows = 0;
@@ -157,7 +162,7 @@ TEST_F(NhTable, RowsAreTheBisectionsOfOneHalvingAtATime) {
         int16_t npth = 1;
         NHPROF.FNTAB(1) = fa;
         NHPROF.HTAB(1) = hb + section_curve(a, 5, 1.0f);
-        TABLYR(step, fa, fb, hb, a, npth, NHPROF.FNTAB, NHPROF.HTAB);
+        TABLYR(vector, step, fa, fb, hb, a, npth, NHPROF.FNTAB, NHPROF.HTAB);
         auto layer = [&](float fm) { return hb + section_curve(a, 5, section_coordinate(fm, fa, fb)); };
         for (int i = 2; i < npth; ++i, ++layer_rows) {
             const float H = h(i);
@@ -173,7 +178,7 @@ TEST_F(NhTable, RowsAreTheBisectionsOfOneHalvingAtATime) {
         NHPROF.FNTAB(1) = foe;
         NHPROF.HTAB(1) = hme;
         float hbv = hme;
-        TABVAL(step, w, d, 0.2f, foe, hbv, zero, npth, NHPROF.FNTAB, NHPROF.HTAB);
+        TABVAL(vector, step, w, d, 0.2f, foe, hbv, zero, npth, NHPROF.FNTAB, NHPROF.HTAB);
         const float fv = std::fmax(foe - d, 0.2f);
         const float av[3] = {-w / 3.0f, 0.0f, 0.0f};
         auto falling = [&](float fm) { return hbv - section_curve(av, 3, section_coordinate(fm, fv, foe)); };
@@ -186,6 +191,12 @@ TEST_F(NhTable, RowsAreTheBisectionsOfOneHalvingAtATime) {
     // The comparison covers many rows of both kinds.
     EXPECT_GT(layer_rows, 5000);
     EXPECT_GT(valley_rows, 1000);
+}
+
+TEST_F(NhTable, RowsAreTheBisectionsOfOneHalvingAtATime) {
+    rows_are_bisections_of_one_halving_at_a_time(false);
+    if (!vector_log_usable()) GTEST_SKIP() << "no vector heights on this machine";
+    rows_are_bisections_of_one_halving_at_a_time(true);
 }
 
 TEST_F(NhTable, TopsideIsTheChapmanLayer) {

@@ -347,26 +347,28 @@ void write_b0b1dt(const TableRecords& records) {
 }
 
 TEST_F(BottomsideIdentity, TableChangedBetweenRecords) {
-    // The shapes kept for the search follow the table: every other shape,
-    // then a few in reverse order with their coefficients scaled, then the
-    // whole table again; one record per table, each against the former fit.
+    // The shapes kept for the search follow the table: the shapes of every
+    // other record under the grid's keys, then the shapes in reverse order
+    // with every 37th scaled, then the whole table again; one record per
+    // table, each against the former fit.
     std::mt19937 rng(11);
     const TableRecords& all = testing::b0b1dt_table();
-    TableRecords half, few;
-    for (std::size_t k = 0; k < all.size(); k += 2) half.push_back(all[k]);
-    for (std::size_t k = all.size(); k-- > 0;)
-        if (k % 37 == 5) {
-            TableRecord r = all[k];
-            for (int j = 1; j < TABLE_VALUES; ++j) r.V[j] *= 1.1f;
-            few.push_back(r);
+    TableRecords half = all, few = all;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const TableRecord& other = all[std::min(2 * k, all.size() - 1)];
+        const TableRecord& back = all[all.size() - 1 - k];
+        for (int j = 1; j < TABLE_VALUES; ++j) {
+            half[k].V[j] = other.V[j];
+            few[k].V[j] = back.V[j] * (k % 37 == 5 ? 1.1f : 1.0f);
         }
+    }
     const TableRecords* tables[] = {&half, &few, &all};
-    for (const TableRecords* t : tables) {
-        write_b0b1dt(*t);
+    for (int i = 0; i < 3; ++i) {
+        write_b0b1dt(*tables[i]);
         recheck_model_tables();
-        // A file written within the same second may keep its time stamp:
-        // the size differs from the last table's.
-        for (int k = 0; k < 20; ++k) check(random_profile(rng), rng, "table of " + std::to_string(t->size()));
+        // A file of the same size written within a tick of the file
+        // system's clock is read again at each check.
+        for (int k = 0; k < 20; ++k) check(random_profile(rng), rng, "table " + std::to_string(i + 1));
     }
 }
 

@@ -226,41 +226,68 @@ TEST_F(Bottomside, TabulatedIriProfile) {
 }
 
 TEST_F(Bottomside, TiesKeepTheFirstShapeAndShapesWithoutNormAreSkipped) {
-    // Three records: a zero shape, then the same shape under two B1 values.
+    // A table of zero shapes but for B1 = 2.00 and 3.50, which hold the same shape.
     double shape[5];
     b0b1_shape(2.5, shape);
-    std::string text = "1.5 0 0 0 0 0\n";
-    for (const char* b1 : {"7.25", "3.5"}) {
-        text += b1;
-        for (double v : shape) {
-            text += ' ';
-            text += std::to_string(v);
-        }
-        text += "\n";
+    TableRecords table(B0B1DT_GRID.RECORDS);
+    for (int k = 0; k < B0B1DT_GRID.RECORDS; ++k) {
+        TableRecord& rec = table[std::size_t(k)];
+        rec.V[0] = float(B0B1DT_GRID.FIRST + k * B0B1DT_GRID.STEP);
+        for (int j = 1; j <= 5; ++j) rec.V[j] = k == 100 || k == 250 ? float(shape[j - 1]) : 0.0f;
     }
-    std::remove("B0B1DT.BIN");
-    write_file("B0B1DT.ASC", text);
+    ASSERT_TRUE(write_table_files("", "B0B1DT", B0B1DT_FORMAT, table));
     set_profile(90.0, 2.5, 0.45, true);
     CALB0B1D1();
-    EXPECT_FLOAT_EQ(IRIPAR.B1(), 7.25f);
+    EXPECT_FLOAT_EQ(IRIPAR.B1(), 2.0f);
     EXPECT_NEAR(IRIPAR.B0(), 90.0f, 0.1f);
+}
+
+TEST_F(Bottomside, TableOfAnotherGridIsNamedAndCountsAsMissing) {
+    struct BadTable {
+        const char* why;
+        int32_t records;   // of the generated table
+        int32_t off_grid;  // record whose key becomes 1.05; -1 none
+        const char* named;
+    };
+    const BadTable cases[] = {
+        {"cut at a record", 500, -1, "HOLDS THE WRONG NUMBER OF RECORDS (500, NOT 501)"},
+        {"a key off its place", 501, 2, "HOLDS A KEY OFF THE TABLE'S GRID (RECORD 3: 1.05, NOT 1.02)"},
+    };
+    for (const BadTable& c : cases) {
+        SCOPED_TRACE(c.why);
+        reset_run_state();
+        TableRecords table = b0b1dt_records();
+        table.resize(std::size_t(c.records));
+        if (c.off_grid >= 0) table[std::size_t(c.off_grid)].V[0] = 1.05f;
+        ASSERT_TRUE(write_table_files("", "B0B1DT", B0B1DT_FORMAT, table));
+        set_profile(80.0, 2.5, 0.45, true);
+        IRIPAR.B0() = 55.0f;  // an earlier record's value
+        ::testing::internal::CaptureStderr();
+        CALB0B1D1();
+        // The lines that name the bad forms, then the missing table's.
+        const std::string want = std::string(" ERROR: THE MODEL FILE B0B1DT.BIN ") + c.named +
+                                 "\n ERROR: THE MODEL FILE B0B1DT.ASC " + c.named +
+                                 "\n CANNOT FIND THE FILE \"B0B1DT.ASC\"!\n";
+        EXPECT_EQ(::testing::internal::GetCapturedStderr().substr(0, want.size()), want);
+        EXPECT_EQ(IRIPAR.B0(), NOTCOMPUTED);
+        EXPECT_EQ(IRIPAR.B1(), NOTCOMPUTED);
+        EXPECT_EQ(IRIPAR.D1(), NOTCOMPUTED);
+    }
 }
 
 // The shapes laid out for the search are those of the table in use: after
 // a change of form with no file read again (the binary form gone, the text
 // form held from before), and after a file read again into the same place.
+// The text form holds the shapes times a factor, so B0 tells the forms apart.
 TEST_F(Bottomside, ShapesFollowTheTableInUse) {
-    double shape[5];
-    b0b1_shape(2.5, shape);
-    // A text table of one record: the shape of B1 2.5 under another B1.
-    const auto one_shape = [&](const char* b1) {
-        std::string text(b1);
-        for (double v : shape) {
-            text += ' ';
-            text += std::to_string(v);
-        }
-        text += '\n';
-        write_file("B0B1DT.ASC", text);
+    namespace fs = std::filesystem;
+    const auto scaled_text = [](float factor) {
+        TableRecords table = testing::b0b1dt_table();
+        for (TableRecord& r : table)
+            for (int j = 1; j < TABLE_VALUES; ++j) r.V[j] *= factor;
+        fs::create_directories("scaled");
+        ASSERT_TRUE(write_table_files("scaled", "B0B1DT", B0B1DT_FORMAT, table));
+        fs::rename("scaled/B0B1DT.ASC", "B0B1DT.ASC");
         // Until its identity is settled, a file is read again at every check.
         platform::FileIdentity id;
         bool regular = false;
@@ -270,17 +297,17 @@ TEST_F(Bottomside, ShapesFollowTheTableInUse) {
         }
         ASSERT_TRUE(id.settled);
     };
-    std::rename("B0B1DT.BIN", "KEEP.BIN");
-    one_shape("7.25");
+    fs::rename("B0B1DT.BIN", "KEEP.BIN");
+    scaled_text(2.0f);
     const struct {
         const char* what;
         std::function<void()> change;
-        float b1;
+        float b0;
     } steps[] = {
-        {"the text form alone", [] {}, 7.25f},
-        {"the binary form back", [] { std::rename("KEEP.BIN", "B0B1DT.BIN"); }, 2.5f},
-        {"the binary form gone, the text form held", [] { std::rename("B0B1DT.BIN", "KEEP.BIN"); }, 7.25f},
-        {"the text form rewritten", [&] { one_shape("5.5"); }, 5.5f},
+        {"the text form alone", [] {}, 45.0f},
+        {"the binary form back", [] { fs::rename("KEEP.BIN", "B0B1DT.BIN"); }, 90.0f},
+        {"the binary form gone, the text form held", [] { fs::rename("B0B1DT.BIN", "KEEP.BIN"); }, 45.0f},
+        {"the text form rewritten", [&] { scaled_text(3.0f); }, 30.0f},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
@@ -288,8 +315,8 @@ TEST_F(Bottomside, ShapesFollowTheTableInUse) {
         recheck_model_tables();
         set_profile(90.0, 2.5, 0.45, true);
         CALB0B1D1();
-        EXPECT_FLOAT_EQ(IRIPAR.B1(), step.b1);
-        EXPECT_NEAR(IRIPAR.B0(), 90.0f, 0.1f);
+        EXPECT_FLOAT_EQ(IRIPAR.B1(), 2.5f);
+        EXPECT_NEAR(IRIPAR.B0(), step.b0, 0.1f);
     }
 }
 

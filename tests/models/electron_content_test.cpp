@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "blocks/peltarscale.h"
@@ -141,18 +144,19 @@ TEST_F(ElectronContent, ValleyParts) {
 }
 
 TEST_F(ElectronContent, RatiosOnOutsideAndBetweenTheKeys) {
-    // Keys 0.2, 0.5, 0.8 with weights 1000 w(j) = key + j.
-    std::remove("TECCOF.BIN");
-    write_file("TECCOF.ASC",
-               "0.200  0.120000E+01  0.220000E+01  0.320000E+01  0.420000E+01  0.520000E+01\n"
-               "0.500  0.150000E+01  0.250000E+01  0.350000E+01  0.450000E+01  0.550000E+01\n"
-               "0.800  0.180000E+01  0.280000E+01  0.380000E+01  0.480000E+01  0.580000E+01\n");
+    // The keys of the table with weights 1000 w(j) = key + j.
+    TableRecords table(TECCOF_GRID.RECORDS);
+    for (int k = 0; k < TECCOF_GRID.RECORDS; ++k) {
+        table[std::size_t(k)].V[0] = float(k) / 1000.0f;
+        for (int j = 1; j <= 5; ++j) table[std::size_t(k)].V[j] = float(k) / 1000.0f + float(j);
+    }
+    ASSERT_TRUE(write_table_files("", "TECCOF", TECCOF_FORMAT, table));
     struct Case {
         float ratio, key;  // key: the weights expected, as the key they belong to
     };
-    // On a key, between keys (interpolated), below the first and above the last (nearest).
-    for (const Case& c : {Case{0.5f, 0.5f}, Case{0.2f, 0.2f}, Case{0.8f, 0.8f}, Case{0.35f, 0.35f},
-                          Case{0.1f, 0.2f}, Case{0.95f, 0.8f}}) {
+    // On a key, between keys (interpolated), above the last (nearest).
+    for (const Case& c : {Case{0.5f, 0.5f}, Case{0.2f, 0.2f}, Case{0.999f, 0.999f}, Case{0.3505f, 0.3505f},
+                          Case{0.0005f, 0.0005f}, Case{1.2f, 1.0f}}) {
         for (int j = 1; j <= 5; ++j) {
             float a[5] = {};
             a[j - 1] = 1.0f;
@@ -205,6 +209,39 @@ TEST_F(ElectronContent, WrongProfileAndMissingTable) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(DERPAR.ITEC, NOTCOMPUTED);
     EXPECT_EQ(DERPAR.SHF, NOTCOMPUTED);
+}
+
+TEST_F(ElectronContent, TableCutShortIsNamedAndCountsAsMissing) {
+    profile(30.0f, 0.5f);
+    CALTEC();
+    const float whole = DERPAR.ITEC;
+    ASSERT_NE(whole, NOTCOMPUTED);
+    // The binary form cut after 10 records: named, and the text form serves.
+    reset_run_state();
+    std::filesystem::resize_file("TECCOF.BIN", 10 * 24);
+    profile(30.0f, 0.5f);
+    ::testing::internal::CaptureStderr();
+    CALTEC();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              " ERROR: THE MODEL FILE TECCOF.BIN HOLDS THE WRONG NUMBER OF RECORDS (10, NOT 1001)\n");
+    EXPECT_EQ(DERPAR.ITEC, whole);
+    // The text form cut at a line as well: no electron content.
+    reset_run_state();
+    std::string text;
+    {
+        std::ifstream in("TECCOF.ASC", std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    write_file("TECCOF.ASC", text.substr(0, text.rfind('\n', text.size() - 2) + 1));
+    profile(30.0f, 0.5f);
+    ::testing::internal::CaptureStderr();
+    CALTEC();
+    const std::string want =
+        " ERROR: THE MODEL FILE TECCOF.BIN HOLDS THE WRONG NUMBER OF RECORDS (10, NOT 1001)\n"
+        " ERROR: THE MODEL FILE TECCOF.ASC HOLDS THE WRONG NUMBER OF RECORDS (1000, NOT 1001)\n"
+        "MISSING THE DATA FILE TECCOF.ASC AND CANNOT CALCULATE ITEC!\n";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().substr(0, want.size()), want);
+    EXPECT_EQ(DERPAR.ITEC, NOTCOMPUTED);
 }
 
 TEST_F(ElectronContent, TextTableGivesTheSameContentAsTheBinary) {

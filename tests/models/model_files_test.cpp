@@ -133,6 +133,17 @@ TEST_F(BadModelFiles, TablesAreNamedOnceAndCountAsMissing) {
     };
     const std::string teccof_line = "0.200  0.120000E+01  0.220000E+01  0.320000E+01  0.420000E+01  0.520000E+01\n";
     const std::string unreadable_line = "0.2x0  0.120000E+01  0.220000E+01  0.320000E+01  0.420000E+01  0.520000E+01\n";
+    // The generated tables cut at a record or a line, or with a key moved.
+    ASSERT_TRUE(testing::write_test_tables());
+    const auto bytes_of = [](const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    const std::string teccof_bin = bytes_of("TECCOF.BIN"), teccof_asc = bytes_of("TECCOF.ASC");
+    const std::string b0b1dt_asc = bytes_of("B0B1DT.ASC");
+    ASSERT_EQ(teccof_asc.compare(76, 5, "0.001"), 0);
     struct {
         const char* file;
         std::string bytes;
@@ -151,6 +162,13 @@ TEST_F(BadModelFiles, TablesAreNamedOnceAndCountAsMissing) {
         {"B0B1DT.ASC", "", "B0B1DT.ASC IS EMPTY"},
         {"B0B1DT.ASC", "1 2 3\n4 5 6\n7 8 9\n", "B0B1DT.ASC IS TRUNCATED (RECORD 2)"},
         {"B0B1DT.ASC", "1 2 3 4 5 6\n1,2,a,4,5,6\n", "B0B1DT.ASC HOLDS A VALUE THAT DOES NOT READ (RECORD 2)"},
+        {"TECCOF.BIN", teccof_bin.substr(0, 10 * 24), "TECCOF.BIN HOLDS THE WRONG NUMBER OF RECORDS (10, NOT 1001)"},
+        {"TECCOF.BIN", teccof_bin + teccof_bin.substr(0, 24),
+         "TECCOF.BIN HOLDS THE WRONG NUMBER OF RECORDS (1002, NOT 1001)"},
+        {"TECCOF.ASC", std::string(teccof_asc).replace(76, 5, "0.011"),
+         "TECCOF.ASC HOLDS A KEY OFF THE TABLE'S GRID (RECORD 2: 0.011, NOT 0.001)"},
+        {"B0B1DT.ASC", b0b1dt_asc.substr(0, b0b1dt_asc.rfind('\n', b0b1dt_asc.size() - 2) + 1),
+         "B0B1DT.ASC HOLDS THE WRONG NUMBER OF RECORDS (500, NOT 501)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -266,13 +284,15 @@ TEST_F(KeptModelFiles, FilesChangedDuringTheRunAreSeenAtTheNextUse) {
     ASSERT_TRUE(testing::write_test_tables());
     const TableRecords* t = teccof_run_table();
     ASSERT_NE(t, nullptr);
-    const std::size_t n = t->size();
+    const float w = (*t)[1].V[1];
+    TableRecords table = testing::teccof_table();
+    table[1].V[1] = 7.0f;
+    ASSERT_TRUE(write_table_files("", "TECCOF", TECCOF_FORMAT, table));
     std::remove("TECCOF.BIN");
-    write_file("TECCOF.ASC", "0.000  0.100000E+01  0.200000E+01  0.300000E+01  0.400000E+01  0.500000E+01\n");
-    EXPECT_EQ(teccof_run_table()->size(), n);  // the same record
+    EXPECT_EQ((*teccof_run_table())[1].V[1], w);  // the same record
     recheck_model_tables();
     ASSERT_NE(teccof_run_table(), nullptr);
-    EXPECT_EQ(teccof_run_table()->size(), 1u);
+    EXPECT_EQ((*teccof_run_table())[1].V[1], 7.0f);
 }
 
 }  // namespace

@@ -108,14 +108,15 @@ TEST_F(TableFiles, BothFormsReadBackAsTheSameRecords) {
     struct Table {
         const char* name;
         const fmt::Format* format;
+        const TableGrid* grid;
         const TableRecords* made;
     };
-    for (const Table& tb : {Table{"TECCOF", &TECCOF_FORMAT, &teccof_table()},
-                            Table{"B0B1DT", nullptr, &b0b1dt_table()}}) {
+    for (const Table& tb : {Table{"TECCOF", &TECCOF_FORMAT, &TECCOF_GRID, &teccof_table()},
+                            Table{"B0B1DT", nullptr, &B0B1DT_GRID, &b0b1dt_table()}}) {
         TableRecords bin, asc;
-        ASSERT_TRUE(read_table_files(tb.name, tb.format, bin)) << tb.name;
+        ASSERT_TRUE(read_table_files(tb.name, tb.format, *tb.grid, bin)) << tb.name;
         std::filesystem::remove(std::string(tb.name) + ".BIN");
-        ASSERT_TRUE(read_table_files(tb.name, tb.format, asc)) << tb.name;
+        ASSERT_TRUE(read_table_files(tb.name, tb.format, *tb.grid, asc)) << tb.name;
         ASSERT_EQ(bin.size(), tb.made->size());
         ASSERT_EQ(asc.size(), bin.size());
         for (std::size_t r = 0; r < bin.size(); ++r)

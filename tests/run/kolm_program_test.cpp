@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,20 @@ void hour_25_at_2(int i, SaoRecord& r) {
     if (i == 2) std::memcpy(r.G3.data() + 24, "25", 2);
 }
 
+// The record text rec (one record) with group 3 over the reader's capacity:
+// 121 characters, the last on a line of its own.
+std::string over_capacity(const std::string& rec) {
+    std::vector<std::string> lines;
+    std::stringstream ss(rec);
+    for (std::string l; std::getline(ss, l);) lines.push_back(l);
+    const int dfi1 = std::stoi(lines[0].substr(0, 3)), dfi2 = std::stoi(lines[0].substr(3, 3));
+    lines[0].replace(6, 3, "121");
+    lines.insert(lines.begin() + 2 + (dfi1 > 0 ? 1 : 0) + dfi2 + 1, "X");
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
 // Exit statuses, the summary lines on standard output and the reasons on
 // standard error, from the program itself.
 TEST_F(Program, ExitStatusSummaryAndReasons) {
@@ -347,6 +362,32 @@ TEST_F(Program, ExitStatusSummaryAndReasons) {
          {"--input", "in.SAO", "--output", "out.SAO"}, 0,
          {"SUMMARY OF in.SAO: 2 RECORDS READ, 2 WRITTEN TO out.SAO, 0 SKIPPED; BY STATUS 2: 2"},
          "6 BLANK LINES OF in.SAO AFTER RECORD 1 ARE PASSED OVER"},
+        {"one blank line between records loses nothing",
+         [](Program& p) {
+             p.sao("a.SAO", 1);
+             const std::string a = p.wd.read("a.SAO");
+             p.wd.write("in.SAO", a + "\n" + a + " \n\t\n \r\n" + a);
+         },
+         {"--input", "in.SAO", "--output", "out.SAO"}, 0,
+         {"SUMMARY OF in.SAO: 3 RECORDS READ, 3 WRITTEN TO out.SAO, 0 SKIPPED; BY STATUS 2: 3"},
+         "1 BLANK LINES OF in.SAO AFTER RECORD 1 ARE PASSED OVER"},
+        {"blank lines before the first record",
+         [](Program& p) {
+             p.sao("a.SAO", 1);
+             p.wd.write("in.SAO", "\n\n\n" + p.wd.read("a.SAO"));
+         },
+         {"--input", "in.SAO", "--output", "out.SAO"}, 0,
+         {"SUMMARY OF in.SAO: 1 RECORDS READ, 1 WRITTEN TO out.SAO, 0 SKIPPED; BY STATUS 2: 1"},
+         "3 BLANK LINES OF in.SAO BEFORE RECORD 1 ARE PASSED OVER"},
+        {"a record over a group's capacity goes alone",
+         [](Program& p) {
+             p.sao("a.SAO", 1);
+             const std::string a = p.wd.read("a.SAO");
+             p.wd.write("in.SAO", over_capacity(a) + a + over_capacity(a) + a);
+         },
+         {"--input", "in.SAO", "--output", "out.SAO"}, 7,
+         {"SUMMARY OF in.SAO: 4 RECORDS READ, 2 WRITTEN TO out.SAO, 2 SKIPPED; BY STATUS 2: 2"},
+         "RECORD 1 OF in.SAO COULD NOT BE READ (GROUP 3 HOLDS MORE ITEMS THAN THE PROGRAM KEEPS): SKIPPED"},
         {"one blank line at the end",
          [](Program& p) {
              p.sao("a.SAO", 1);

@@ -73,9 +73,16 @@ TEST_F(DecodeTest, TimeStampLayoutsAndRejections) {
     const StampCase cases[] = {
         {"digits", digit_stamp("97123123045"), 55, true, 97, 123, 12, 30, 45, 123},
         {"digits at 76 columns", digit_stamp("05366235959"), 76, true, 5, 366, 23, 59, 59, 123},
-        {"FE shifted by 19", fe, 77, true, 9, 336, 0, 0, 5, 140},
-        {"AA shifted by 19", "AA" + fe.substr(2), 77, true, 9, 336, 0, 0, 5, 140},
-        {"FF own columns", ff, 77, true, 17, 248, 12, 45, 0, 933},
+        // The four-digit layouts take the year of columns 3 to 6, the
+        // two-digit fields only when those columns are not all digits.
+        {"FE shifted by 19", fe, 77, true, 2009, 336, 0, 0, 5, 140},
+        {"AA shifted by 19", "AA" + fe.substr(2), 77, true, 2009, 336, 0, 0, 5, 140},
+        {"FF own columns", ff, 77, true, 2017, 248, 12, 45, 0, 933},
+        {"FE of 1969", "FE1969" + fe.substr(6, 13) + "69" + fe.substr(21), 77, true, 1969, 336, 0, 0, 5, 140},
+        {"AA of 2071", "AA2071" + fe.substr(6, 13) + "71" + fe.substr(21), 77, true, 2071, 336, 0, 0, 5, 140},
+        {"FF of 1958", "FF1958" + ff.substr(6), 77, true, 1958, 248, 12, 45, 0, 933},
+        {"FE year not digits", "FE  09" + fe.substr(6), 77, true, 9, 336, 0, 0, 5, 140},
+        {"FF year not digits", "FF2O17" + ff.substr(6), 77, true, 17, 248, 12, 45, 0, 933},
         {"unknown prefix", "XY" + digit_stamp("97123123045").substr(2), 77, false, 0, 0, 0, 0, 0, 0},
         {"lower-case prefix", "ff" + ff.substr(2), 77, false, 0, 0, 0, 0, 0, 0},
         {"day 0", digit_stamp("97000123045"), 55, false, 97, 0, 12, 30, 45, 123},

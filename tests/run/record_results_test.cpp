@@ -294,7 +294,7 @@ TEST_F(ResultsTest, DigitLayoutRoundTripsThroughTheRebuild) {
     const float fq = SCLCHR.FQINCR, hg = SCLCHR.HGRID, base = SCLCHR.BASEHT;
     TIMEBK = TimebkBlock{};
     ASSERT_TRUE(decode_record(r));
-    EXPECT_EQ(TIMEBK.IYR, before.IYR);
+    EXPECT_EQ(TIMEBK.IYR, before.IYR4);  // the rebuilt stamp carries all four digits
     EXPECT_EQ(TIMEBK.IDAY, before.IDAY);
     EXPECT_EQ(TIMEBK.IHR, before.IHR);
     EXPECT_EQ(TIMEBK.MINU, before.MINU);

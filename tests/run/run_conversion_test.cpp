@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "blocks/run_state.h"
 #include "blocks/status.h"
 #include "conversion/conversion_support.h"
+#include "models/sunspot.h"
 #include "run/run_driver.h"
 #include "support/events.h"
 #include "support/run_fixture.h"
@@ -51,6 +53,25 @@ TEST_F(RunConversion, StandardFileThroughTheDialog) {
     }
     EXPECT_FALSE(wd.exists("in.std.TMPSAO")) << "the temporary SAO file is removed";
     EXPECT_EQ(checksum(wd.at("in.std")), sum);
+}
+
+TEST_F(RunConversion, StandardRecordOf1965IsRunAs1965) {
+    std::string old = RECORD;
+    old.replace(old.find("2001 3 14"), 4, "1965");
+    wd.write("in.std", old + RECORD);
+    run("check 1007 1\ntext 1000 in.std\ntext 1022 out.SAO\ntext 1014 10.0\nclick 1\n");
+    EXPECT_FALSE(warned()) << err;
+    const Records back = read_all(wd.at("out.SAO"));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(std::string(back[0]->G3.data(), 19), "AA19650730314120000");
+    EXPECT_EQ(std::string(back[1]->G3.data(), 19), "AA20010730314120000");
+    // The sunspot number of March 1965 replaces the record's own 100.
+    float ssn = 0.0f, dev = 0.0f;
+    SSN_NOAA(1965, 3, ssn, dev);
+    ASSERT_GE(ssn, 0.0f);
+    EXPECT_EQ(back[0]->G1(5), std::trunc(ssn));
+    EXPECT_NE(back[1]->G1(5), back[0]->G1(5));
+    for (const auto& r : back) EXPECT_GT(r->DFI(51), 0) << "an N(h) table";
 }
 
 TEST_F(RunConversion, WildcardRunOfStandardFiles) {

@@ -356,7 +356,8 @@ TEST_F(SaoIo, CountsAboveCapacityKeepTheFileInStepAndRejectTheRecord) {
 }
 
 // How each call ended, for the run's messages: the fault, the group it
-// stopped in, the rejected value and the lines dropped by index retries.
+// stopped in, the rejected value, the lines dropped by index retries and
+// the blank lines passed over in front of the index.
 TEST_F(SaoIo, EachCallSaysHowItEnded) {
     std::string over = index_lines({{1, 16}, {34, 25}, {80, 5}});
     for (int i = 0; i < 16; ++i) over += "  1.000";
@@ -365,29 +366,37 @@ TEST_F(SaoIo, EachCallSaysHowItEnded) {
         const char* what;
         std::string text;
         SaoFault fault;
-        int32_t group, value, skipped;
+        int32_t group, value, skipped, blanks;
     };
+    const std::string record = index_lines({{1, 1}, {80, 5}}) + "  1.400\n";
     const Case cases[] = {
-        {"a complete record", index_lines({{1, 1}, {80, 5}}) + "  1.400\n", SaoFault::none, 0, 0, 0},
-        {"text in front", "one\ntwo\n" + index_lines({{1, 1}, {80, 5}}) + "  1.400\n", SaoFault::none, 0, 0, 2},
-        {"an empty file", "", SaoFault::end, 0, 0, 0},
-        {"text only", "one\ntwo\nthree\n", SaoFault::end, 0, 0, 3},
-        {"entry 1 of 17", index_lines({{1, 17}, {80, 5}}), SaoFault::bad_index, 0, 17, 0},
-        {"a negative code", index_lines({{1, 1}, {80, -2}}), SaoFault::bad_code, 0, -2, 0},
+        {"a complete record", record, SaoFault::none, 0, 0, 0, 0},
+        {"text in front", "one\ntwo\n" + record, SaoFault::none, 0, 0, 2, 0},
+        {"an empty file", "", SaoFault::end, 0, 0, 0, 0},
+        {"text only", "one\ntwo\nthree\n", SaoFault::end, 0, 0, 3, 0},
+        {"entry 1 of 17", index_lines({{1, 17}, {80, 5}}), SaoFault::bad_index, 0, 17, 0, 0},
+        {"a negative code", index_lines({{1, 1}, {80, -2}}), SaoFault::bad_code, 0, -2, 0, 0},
         {"a field that does not read", index_lines({{1, 2}, {4, 1}, {80, 5}}) + "  1.400 abcdef\n",
-         SaoFault::unreadable, 1, 0, 0},
+         SaoFault::unreadable, 1, 0, 0, 0},
         {"the file ends inside group 7", index_lines({{1, 1}, {7, 20}, {80, 5}}) + "  1.400\n 100.000\n",
-         SaoFault::truncated, 7, 0, 0},
-        {"group 34 above its capacity", over, SaoFault::over_capacity, 34, 0, 0},
+         SaoFault::truncated, 7, 0, 0, 0},
+        {"group 34 above its capacity", over, SaoFault::over_capacity, 34, 0, 0, 0},
+        {"one blank line in front", "\n" + record, SaoFault::none, 0, 0, 0, 1},
+        {"blanks, tabs and CR in front", " \n\t\r\n  \t \n" + record, SaoFault::none, 0, 0, 0, 3},
+        {"blank lines around text in front", "\none\ntwo\n \n" + record, SaoFault::none, 0, 0, 2, 2},
+        {"blank lines only, the last without end", "\n\n  ", SaoFault::end, 0, 0, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         open_text(c.text);
-        read(*rec_);
-        EXPECT_EQ(SAOREAD.fault, c.fault);
-        EXPECT_EQ(SAOREAD.group, c.group);
-        EXPECT_EQ(SAOREAD.value, c.value);
-        EXPECT_EQ(SAOREAD.skipped, c.skipped);
+        int32_t iend = 0;
+        int16_t found = 0, ierr = 0;
+        const SaoReadState why = READSAO(iend, IN, *rec_, found, ierr);
+        EXPECT_EQ(why.fault, c.fault);
+        EXPECT_EQ(why.group, c.group);
+        EXPECT_EQ(why.value, c.value);
+        EXPECT_EQ(why.skipped, c.skipped);
+        EXPECT_EQ(why.blanks, c.blanks);
         platform::close_unit(IN);
     }
 }
