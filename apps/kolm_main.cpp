@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/temporaries.h"
 #include "run/run_driver.h"
 #include "ui/command_line.h"
@@ -21,9 +22,7 @@ namespace {
 int program() {
     kolm::KOLM();
     const int script = kolm::ui::finish_headless();
-    const int outcome = kolm::run_outcome();
-    if (outcome == kolm::exit_status::STOPPED) return outcome;
-    return script != 0 ? script : outcome;
+    return kolm::exit_status::first_of(kolm::run_outcome(), script);
 }
 
 // Why this run has no window.
@@ -50,7 +49,7 @@ int main(int argc, char** argv) {
 #ifdef KOLM_WINDOW
     if (start.mode == Mode::window && !kolm::window::display_available()) {
         std::fprintf(stderr, "kolm: --window: cannot open the X display (is DISPLAY set?)\n");
-        return 2;
+        return kolm::exit_status::BAD_OPTIONS;
     }
     const bool window = start.mode == Mode::window ||
                         (start.mode == Mode::automatic && !start.scripted && !start.plots &&
@@ -59,7 +58,7 @@ int main(int argc, char** argv) {
 #else
     if (start.mode == Mode::window) {
         std::fprintf(stderr, "kolm: --window: this kolm was built without its window (FLTK 1.3 was not found)\n");
-        return 2;
+        return kolm::exit_status::BAD_OPTIONS;
     }
 #endif
     if (!start.scripted) {

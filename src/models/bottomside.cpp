@@ -284,9 +284,20 @@ void copy5(const float* from, float* to) {
     for (int j = 0; j < 5; ++j) to[j] = from[j];
 }
 
+// The generation of the B0B1DT records in use: the run table hands the
+// records of one form (another form, another address) as they stand since
+// the last reading of a table file (model_table_reads).
+struct TableGeneration {
+    const TableRecords* records = nullptr;
+    uint64_t reads = 0;
+    bool operator==(const TableGeneration&) const = default;
+};
+
+TableGeneration generation_of(const TableRecords& table) { return {&table, model_table_reads()}; }
+
 // The B0B1DT shapes laid out for the misfit search, LANES shapes side by
-// side in vector registers, made again whenever the table's records are read
-// again. Lane k of every operation is the scalar operation on shape k.
+// side in vector registers, made again for each generation of the table.
+// Lane k of every operation is the scalar operation on shape k.
 constexpr int LANES = 8;
 using Lanes = float __attribute__((vector_size(4 * LANES)));
 
@@ -297,8 +308,7 @@ struct ShapeBlock {
 };
 
 struct ShapeSearch {
-    const TableRecords* TABLE = nullptr;
-    uint64_t READS = 0;
+    TableGeneration MADE_FROM;       // nothing made yet: no records
     int COUNT = 0;                   // shapes of the table
     std::vector<ShapeBlock> BLOCKS;  // the last one filled up with zero shapes
     // Of the record being fitted, per shape: B0, and the squared misfit RR.
@@ -309,10 +319,9 @@ const RunStateReset reset_shapes([] { SHAPES = ShapeSearch{}; });
 
 ShapeSearch& shape_search(const TableRecords& table) {
     ShapeSearch& q = SHAPES;
-    if (q.TABLE == &table && q.READS == model_table_reads()) return q;
+    if (q.MADE_FROM == generation_of(table)) return q;
     const auto& T = SECTION_GRAM;
-    q.TABLE = &table;
-    q.READS = model_table_reads();
+    q.MADE_FROM = generation_of(table);
     q.COUNT = int(table.size());
     q.BLOCKS.assign((table.size() + LANES - 1) / LANES, ShapeBlock{});
     q.B0.assign(q.BLOCKS.size() * LANES, 0.0f);

@@ -25,7 +25,7 @@ public:
     // Shows the text and waits for the user before going on.
     virtual void pause(std::string_view text) = 0;
     // Fatal stop after the message: runs the stop actions, ends the
-    // program with status 1.
+    // program with status STOPPED (platform/exit_status.h).
     [[noreturn]] virtual void stop(std::string_view text) = 0;
 };
 

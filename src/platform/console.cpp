@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/exit_status.h"
 #include "platform/temporaries.h"
 
 namespace kolm::platform {
@@ -126,7 +127,7 @@ void stop_program(std::string_view text) {
     std::fflush(stdout);
     std::fflush(stderr);
     run_stop_actions();
-    std::exit(1);
+    std::exit(exit_status::STOPPED);
 }
 
 }  // namespace kolm::platform

@@ -48,7 +48,7 @@ void pause_program(std::string_view text);
 // output written so far, remove the run's temporary files).
 void at_stop(std::function<void()> action);
 
-// Fatal stop: writes the message, runs the at_stop actions, exits with status 1.
+// Fatal stop: writes the message, runs the at_stop actions, exits with status STOPPED.
 [[noreturn]] void stop_program(std::string_view text);
 
 // The at_stop actions, in the order registered (for a backend that ends the

@@ -143,8 +143,8 @@ struct DialogWindow::Control {
     };
     std::vector<ItemRef> refs;
 
-    void post(Action::Kind kind, std::string value = {}) const {
-        session().post(Action{owner->serial_, kind, id, std::move(value)});
+    void post(Action::Kind what, std::string value = {}) const {
+        session().post(Action{owner->serial_, what, id, std::move(value)});
     }
     TextBox* text_box() const { return static_cast<TextBox*>(widget); }
     GroupFrame* frame() const { return static_cast<GroupFrame*>(widget); }

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/console.h"
-#include "platform_window/window.h"
+#include "platform/exit_status.h"
 
 namespace kolm::window {
 
@@ -112,7 +112,7 @@ bool Session::next_action(uint64_t window, Action& a, bool wait) {
         }
         if (quit_) {
             l.unlock();
-            stop(EXIT_WINDOW_CLOSED);
+            stop(exit_status::WINDOW_CLOSED);
         }
         if (!wait) return false;
         cv_.wait(l);
@@ -120,7 +120,7 @@ bool Session::next_action(uint64_t window, Action& a, bool wait) {
 }
 
 void Session::check_quit() {
-    if (quitting()) stop(EXIT_WINDOW_CLOSED);
+    if (quitting()) stop(exit_status::WINDOW_CLOSED);
 }
 
 void Session::stop(int status) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/dialog.h"
+#include "platform/exit_status.h"
 #include "platform/headless.h"
 #include "platform_window/dialog_window.h"
 #include "platform_window/graphics_view.h"
@@ -61,8 +63,11 @@ PendingLines pending;
 
 std::function<void(const Shown&)> observer;
 
-// The dialogs up, innermost last (main thread).
-std::vector<DialogWindow*> open_dialogs;
+// The dialogs up, innermost last, and the message box up (main thread).
+// The frame owns them: a run stopped while one is up leaves it here, to go
+// with the frame.
+std::vector<std::unique_ptr<DialogWindow>> open_dialogs;
+std::unique_ptr<MessageWindow> open_box;
 
 void tell(const Shown& s) {
     if (observer) observer(s);
@@ -173,6 +178,7 @@ void build_frame() {
 
 void destroy_frame() {
     open_dialogs.clear();  // left open only by a stopped run
+    open_box.reset();
     frame.console->buffer(nullptr);
     delete frame.window;
     delete frame.buffer;
@@ -183,21 +189,22 @@ void destroy_frame() {
 void show_message(std::string_view title, std::string_view text, bool warning) {
     Session& s = session();
     s.check_quit();
-    MessageWindow* box = nullptr;
+    uint64_t serial = 0;
     unsigned long xid = 0;
     s.call([&] {
         flush_graphics();
         const int cx = frame.window->x() + frame.window->w() / 2, cy = frame.window->y() + frame.window->h() / 2;
-        box = new MessageWindow(title, text, warning, cx, cy);
-        show_now(box);
-        xid = fl_xid(box);
+        open_box = std::make_unique<MessageWindow>(title, text, warning, cx, cy);
+        show_now(open_box.get());
+        serial = open_box->serial();
+        xid = fl_xid(open_box.get());
     });
     s.check_quit();
     tell({Shown::What::message_box, 0, xid, nullptr});
     // OK or closing ends it; a scripted run does not wait.
     Action a;
-    if (!s.scripted()) s.next_action(box->serial(), a, true);
-    s.call([&] { delete box; });
+    if (!s.scripted()) s.next_action(serial, a, true);
+    s.call([] { open_box.reset(); });
 }
 
 // Program thread: applies the user's action to the dialog record; the id
@@ -259,8 +266,8 @@ public:
         DialogWindow* w = nullptr;
         unsigned long xid = 0;
         s.call([&] {
-            w = new DialogWindow(d, frame.window->x(), frame.window->y());
-            open_dialogs.push_back(w);
+            open_dialogs.push_back(std::make_unique<DialogWindow>(d, frame.window->x(), frame.window->y()));
+            w = open_dialogs.back().get();
             show_now(w);
             xid = fl_xid(w);
         });
@@ -280,10 +287,7 @@ public:
             answer = apply(d, a);
             if (answer == 0) s.call([&] { w->sync(); });
         }
-        s.call([&] {
-            std::erase(open_dialogs, w);
-            delete w;
-        });
+        s.call([&] { std::erase_if(open_dialogs, [&](const auto& open) { return open.get() == w; }); });
         return answer;
     }
 
@@ -320,7 +324,7 @@ public:
         console_line(text);
         std::fflush(stdout);
         show_message("PROGRAM STOPPED", text, true);
-        session().stop(1);
+        session().stop(exit_status::STOPPED);
     }
 };
 WindowBackend backend;
@@ -377,7 +381,7 @@ int run(std::function<int()> program, bool scripted) {
         held.display = nullptr;
         if (d == nullptr) {
             std::fprintf(stderr, "kolm: cannot open the X display \"%s\"\n", XDisplayName(nullptr));
-            return 2;
+            return exit_status::BAD_OPTIONS;
         }
         fl_open_display(d);
     }
@@ -436,7 +440,7 @@ std::vector<uint8_t> graphics_pixels() {
 std::string widget_text(int32_t dialog_id, int32_t control_id) {
     std::string text;
     session().call([&] {
-        for (DialogWindow* w : open_dialogs)
+        for (const auto& w : open_dialogs)
             if (w->template_id() == dialog_id) text = w->shown_text(control_id);
     });
     return text;
@@ -446,7 +450,7 @@ std::vector<uint8_t> widget_pixels(int32_t dialog_id, int32_t control_id, int& w
     std::vector<uint8_t> px;
     width = height = 0;
     session().call([&] {
-        for (DialogWindow* w : open_dialogs) {
+        for (const auto& w : open_dialogs) {
             int x = 0, y = 0;
             if (w->template_id() != dialog_id || !w->inside(control_id, x, y, width, height)) continue;
             Fl::flush();

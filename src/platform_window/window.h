@@ -7,6 +7,11 @@
 // the program thread until the user (or the event script, through the same
 // widgets) ends them. See session.h for the thread model and the end of a
 // run by closing the window.
+//
+// The backend owns every window: it makes and deletes the frame, the
+// graphics view (graphics_view.h), the dialogs and the message boxes
+// (dialog_window.h). Those know nothing of the frame; they hand what the
+// user does to the session (session.h), which knows none of them.
 #pragma once
 
 #include <cstdint>
@@ -18,20 +23,18 @@
 
 namespace kolm::window {
 
-// Exit status of a run the user ended by closing the window.
-inline constexpr int EXIT_WINDOW_CLOSED = 4;
-
 // True when an X display can be opened. The connection opened to find out
 // is kept for the run.
 bool display_available();
 
 // Runs `program` on the program thread with the windows up; the exit
-// status: the program's, 1 after a stop of the program, 4 when the user
-// closed the window during the run. With `scripted` (a run given events),
+// status (platform/exit_status.h): the program's, STOPPED after a stop of
+// the program, WINDOW_CLOSED when the user closed the window during the
+// run. With `scripted` (a run given events),
 // dialogs and message boxes the events leave unanswered take their default
 // answer, and the window goes when the run ends; otherwise they wait for
 // the user, and a window that shows something stays until it is closed.
-// Without a display: a message and status 2.
+// Without a display: a message and BAD_OPTIONS.
 int run(std::function<int()> program, bool scripted);
 
 // --- What the tests look at.

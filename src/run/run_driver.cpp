@@ -365,9 +365,9 @@ FileEnd one_record() {
         record_skipped("COULD NOT BE READ (" + read_fault(why, RECORD, long_line) + "): SKIPPED");
         return FileEnd::next_record;
     }
-    if (const std::string why = unwritable_value(RECORD); !why.empty()) {
+    if (const std::string unwritable = unwritable_value(RECORD); !unwritable.empty()) {
         // Its output would not read back.
-        record_skipped("(" + why + "): SKIPPED");
+        record_skipped("(" + unwritable + "): SKIPPED");
         return FileEnd::next_record;
     }
     record_to_blocks(RECORD);

@@ -20,23 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "platform/file_checks.h"
 #include "sao/sao_record.h"
 
 namespace kolm {
-
-// Exit statuses of the program.
-namespace exit_status {
-inline constexpr int OK = 0;             // every input file processed, every output written
-inline constexpr int STOPPED = 1;        // a stop of the program, or a fatal error (messages 22, 23)
-inline constexpr int BAD_OPTIONS = 2;    // bad command line or script
-inline constexpr int SCRIPT = 3;         // script events or expectations that did not match
-inline constexpr int WINDOW_CLOSED = 4;  // the window closed during the run
-inline constexpr int REFUSED = 5;        // the entries were refused, then EXIT: nothing processed
-inline constexpr int NO_RECORD = 6;      // no record reached the inversion
-inline constexpr int SKIPPED = 7;        // input files or records skipped
-inline constexpr int WRITE_FAILED = 8;   // an output could not be written
-}  // namespace exit_status
 
 // State of the run driver for the whole run.
 struct RunDriverState {
@@ -84,8 +72,9 @@ void KOLM();
 // wildcard input), the file loop, the record loop and the end of the run.
 void run_files();
 
-// Exit status of the run that KOLM made (REFUSED to OK above; the program
-// adds STOPPED, SCRIPT and WINDOW_CLOSED).
+// Exit status of the run that KOLM made (platform/exit_status.h): STOPPED
+// after a fatal error, else OK, REFUSED, WRITE_FAILED, NO_RECORD or
+// SKIPPED; the program adds SCRIPT, the window WINDOW_CLOSED.
 int run_outcome();
 
 }  // namespace kolm

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "blocks/status.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/file_checks.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
@@ -79,20 +81,7 @@ constexpr std::string_view USAGE =
     "line per input file to standard output.\n"
     "\n"
     "Exit status:\n"
-    "  0  every input file processed and every output written (or EXIT\n"
-    "     chosen without an error)\n"
-    "  1  program stopped, or the run ended by a fatal error\n"
-    "  2  bad options or script, or nothing to run (no display and no\n"
-    "     options, or --window without a display or window)\n"
-    "  3  script events or expectations that did not match the dialogs\n"
-    "  4  window closed before the run ended\n"
-    "  5  the run ended on an error message: the entries were refused and\n"
-    "     no file was processed\n"
-    "  6  no record was processed\n"
-    "  7  input files or records were skipped\n"
-    "  8  an output file, a plot page or the summary lines could not be\n"
-    "     written\n"
-    "When several apply, the first of 1, 3, 8, 6, 7 that applies is given.\n"
+    "%EXIT%"
     "\n"
     "Signals: SIGINT, SIGTERM and SIGHUP end the run: the conversion program\n"
     "is ended, the output and page in progress and the file list removed, and\n"
@@ -116,9 +105,41 @@ std::string status_lines() {
     return text;
 }
 
+// The exit statuses with their meanings, each wrapped at the width of the
+// text around it, and the order in which they are given.
+std::string exit_lines() {
+    constexpr std::size_t WIDTH = 76;
+    const std::string indent = "     ";
+    std::string text;
+    for (const exit_status::Entry& e : exit_status::TABLE) {
+        std::string line = "  " + std::to_string(e.code) + "  ";
+        std::string_view rest = e.meaning;
+        while (!rest.empty()) {
+            std::size_t take = rest.size();
+            if (line.size() + take > WIDTH) {
+                take = rest.rfind(' ', WIDTH - line.size());
+                if (take == std::string_view::npos) take = rest.find(' ');
+                if (take == std::string_view::npos) take = rest.size();
+            }
+            line += rest.substr(0, take);
+            rest.remove_prefix(std::min(rest.size(), take + 1));
+            text += line + "\n";
+            line = indent;
+        }
+    }
+    text += "When several apply, the first of";
+    const char* sep = " ";
+    for (int code : exit_status::PRECEDENCE) {
+        text += sep + std::to_string(code);
+        sep = ", ";
+    }
+    return text + " that applies is given.\n";
+}
+
 const std::string& usage() {
     static const std::string text = [] {
         std::string t(USAGE);
+        t.replace(t.find("%EXIT%"), 6, exit_lines());
         t.replace(t.find("%STATUS%"), 8, status_lines());
         return t;
     }();
@@ -143,7 +164,7 @@ bool stop_hook_set = false;
 Startup usage_error(const std::string& what) {
     std::fflush(stdout);
     std::fprintf(stderr, "kolm: %s\nTry 'kolm --help'.\n", what.c_str());
-    return {false, 2};
+    return {false, exit_status::BAD_OPTIONS};
 }
 
 bool make_folder(const std::string& dir, std::string& error) {
@@ -182,7 +203,7 @@ Startup start_headless(int argc, const char* const* argv) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fwrite(usage().data(), 1, usage().size(), stdout);
-            return {false, 0};
+            return {false, exit_status::OK};
         }
         if (arg == "--overwrite") {
             headless::set_overwrite(true);
@@ -292,13 +313,13 @@ Startup start_headless(int argc, const char* const* argv) {
         stop_hook_set = true;
         platform::at_stop([] { gfx::finish_page(); });
     }
-    return {true, 0, mode, dialog || o.has_script, o.has_plots};
+    return {true, exit_status::OK, mode, dialog || o.has_script, o.has_plots};
 }
 
 int finish_headless() {
     gfx::finish_page();
     std::fflush(stdout);
-    return headless::finish() > 0 ? 3 : 0;
+    return headless::finish() > 0 ? exit_status::SCRIPT : exit_status::OK;
 }
 
 }  // namespace kolm::ui

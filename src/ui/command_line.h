@@ -21,13 +21,8 @@
 // event answers it; without it an existing output is never overwritten
 // unattended.
 //
-// Exit status (see --help): 0 for a run that processed every input file
-// and wrote every output, 1 for a stop of the program or a run ended by a
-// fatal error (the conversion program failed), 2 for a bad command line or
-// script, 3 when the script had events the dialogs could not take or
-// expectations that were not met, 4 when the user closed the window before
-// the run ended, 5 entries refused and then EXIT, 6 no record processed,
-// 7 files or records skipped, 8 an output, page or summary line not written.
+// The exit statuses, and the --help text of them, are those of
+// platform/exit_status.h.
 #pragma once
 
 #include <string_view>
@@ -49,7 +44,8 @@ struct Startup {
 // stop.
 Startup start_headless(int argc, const char* const* argv);
 
-// End of a run that ended normally: the last page written; the exit status.
+// End of a run that ended normally: the last page written; SCRIPT when
+// events were left untaken or an expectation unmet, else OK.
 int finish_headless();
 
 // The text of --help.

@@ -2,10 +2,13 @@
 // shape, D1 from an F1 section of known shape, and the table's absence.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
@@ -13,6 +16,7 @@
 #include "models/bottomside.h"
 #include "models/section_fit.h"
 #include "models/table_generator.h"
+#include "platform/data_files.h"
 #include "sections/coef_reexpression.h"
 #include "work_dir.h"
 
@@ -239,17 +243,17 @@ TEST_F(Bottomside, TiesKeepTheFirstShapeAndShapesWithoutNormAreSkipped) {
 }
 
 TEST_F(Bottomside, TableOfAnotherGridIsNamedAndCountsAsMissing) {
-    struct Case {
+    struct BadTable {
         const char* why;
         int32_t records;   // of the generated table
         int32_t off_grid;  // record whose key becomes 1.05; -1 none
         const char* named;
     };
-    const Case cases[] = {
+    const BadTable cases[] = {
         {"cut at a record", 500, -1, "HOLDS THE WRONG NUMBER OF RECORDS (500, NOT 501)"},
         {"a key off its place", 501, 2, "HOLDS A KEY OFF THE TABLE'S GRID (RECORD 3: 1.05, NOT 1.02)"},
     };
-    for (const Case& c : cases) {
+    for (const BadTable& c : cases) {
         SCOPED_TRACE(c.why);
         reset_run_state();
         TableRecords table = b0b1dt_records();
@@ -268,6 +272,51 @@ TEST_F(Bottomside, TableOfAnotherGridIsNamedAndCountsAsMissing) {
         EXPECT_EQ(IRIPAR.B0(), NOTCOMPUTED);
         EXPECT_EQ(IRIPAR.B1(), NOTCOMPUTED);
         EXPECT_EQ(IRIPAR.D1(), NOTCOMPUTED);
+    }
+}
+
+// The shapes laid out for the search are those of the table in use: after
+// a change of form with no file read again (the binary form gone, the text
+// form held from before), and after a file read again into the same place.
+// The text form holds the shapes times a factor, so B0 tells the forms apart.
+TEST_F(Bottomside, ShapesFollowTheTableInUse) {
+    namespace fs = std::filesystem;
+    const auto scaled_text = [](float factor) {
+        TableRecords table = testing::b0b1dt_table();
+        for (TableRecord& r : table)
+            for (int j = 1; j < TABLE_VALUES; ++j) r.V[j] *= factor;
+        fs::create_directories("scaled");
+        ASSERT_TRUE(write_table_files("scaled", "B0B1DT", B0B1DT_FORMAT, table));
+        fs::rename("scaled/B0B1DT.ASC", "B0B1DT.ASC");
+        // Until its identity is settled, a file is read again at every check.
+        platform::FileIdentity id;
+        bool regular = false;
+        for (int wait = 0; wait < 300; ++wait) {
+            if (platform::file_identity("B0B1DT.ASC", id, regular) && id.settled) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(id.settled);
+    };
+    fs::rename("B0B1DT.BIN", "KEEP.BIN");
+    scaled_text(2.0f);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        float b0;
+    } steps[] = {
+        {"the text form alone", [] {}, 45.0f},
+        {"the binary form back", [] { fs::rename("KEEP.BIN", "B0B1DT.BIN"); }, 90.0f},
+        {"the binary form gone, the text form held", [] { fs::rename("B0B1DT.BIN", "KEEP.BIN"); }, 45.0f},
+        {"the text form rewritten", [&] { scaled_text(3.0f); }, 30.0f},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        recheck_model_tables();
+        set_profile(90.0, 2.5, 0.45, true);
+        CALB0B1D1();
+        EXPECT_FLOAT_EQ(IRIPAR.B1(), 2.5f);
+        EXPECT_NEAR(IRIPAR.B0(), step.b0, 0.1f);
     }
 }
 

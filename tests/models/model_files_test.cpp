@@ -16,6 +16,7 @@
 #include "models/predict.h"
 #include "models/sunspot.h"
 #include "models/table_files.h"
+#include "platform/exit_status.h"
 #include "work_dir.h"
 
 namespace kolm {
@@ -220,7 +221,7 @@ TEST_F(BadModelFiles, SunspotFileThatIsBadStopsTheRunNamingIt) {
         SCOPED_TRACE(c.why);
         reset_run_state();
         write_file("SUNSPT.ASC", c.bytes);
-        EXPECT_EXIT(read_sunspots(), ::testing::ExitedWithCode(1),
+        EXPECT_EXIT(read_sunspots(), ::testing::ExitedWithCode(exit_status::STOPPED),
                     std::string("^ ERROR: THE MODEL FILE SUNSPT.ASC ") + c.named +
                         "\nFILE \"SUNSPT.ASC\" CONSTRUCTED WRONG. DATA MISSING.\n$");
     }

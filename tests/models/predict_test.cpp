@@ -17,6 +17,7 @@
 #include "models/field_model.h"
 #include "models/predict.h"
 #include "models/solar_position.h"
+#include "platform/exit_status.h"
 #include "platform/text_units.h"
 #include "work_dir.h"
 
@@ -353,7 +354,7 @@ void predict_after_writing_output() {
 
 TEST_F(Predict, MissingCoefficientFilesStopTheRunKeepingTheOutput) {
     record(24, 200, 50);  // July: no URSI17 file here
-    EXPECT_EXIT(predict_after_writing_output(), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(predict_after_writing_output(), ::testing::ExitedWithCode(exit_status::STOPPED),
                 "^ ERROR: NEITHER URSI17.BIN NOR URSI17.ASC CAN BE READ\n THE MODEL FILES ARE LOOKED FOR IN THE "
                 "WORKING FOLDER /[^\n]* TECCOF AND B0B1DT ARE MADE BY THE BUILD[^\n]*\n CAN NOT FIND THE URSI "
                 "COEFFICIENT FILES!\n$");

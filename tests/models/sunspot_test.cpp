@@ -9,6 +9,7 @@
 #include <string>
 
 #include "models/sunspot.h"
+#include "platform/exit_status.h"
 #include "work_dir.h"
 
 namespace kolm {
@@ -276,24 +277,24 @@ void ssn_to_stderr() {
 }
 
 TEST_F(SsnNoaa, MissingOrInconsistentFileStopsTheProgram) {
-    EXPECT_EXIT(ssn_to_stderr(), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(ssn_to_stderr(), ::testing::ExitedWithCode(exit_status::STOPPED),
                 "FILE \"SUNSPT.ASC\" IS REQUIRED IN 60Z BUT IT DOES NOT EXIST!");
 
     const float v[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     write_file("SUNSPT.ASC", year_line(1800, 0, v, 12, 0) + year_line(1802, 0, v, 12, 0));
-    EXPECT_EXIT(ssn_to_stderr(), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(ssn_to_stderr(), ::testing::ExitedWithCode(exit_status::STOPPED),
                 " IYEARPRE,IYEAR= 1800 1802\nFILE \"SUNSPT.ASC\" CONSTRUCTED WRONG. DATA MISSING.");
 
     write_file("SUNSPT.ASC", year_line(1748, 0, v, 12, 0));
-    EXPECT_EXIT(ssn_to_stderr(), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(ssn_to_stderr(), ::testing::ExitedWithCode(exit_status::STOPPED),
                 " IYEARPRE,IYEAR= 1747 1748\nFILE \"SUNSPT.ASC\" CONSTRUCTED WRONG. DATA MISSING.");
 
     write_file("SUNSPT.ASC", year_line(1800, 3, v, 12, 1) + year_line(1801, 5, v, 12, 3));
-    EXPECT_EXIT(ssn_to_stderr(), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(ssn_to_stderr(), ::testing::ExitedWithCode(exit_status::STOPPED),
                 " ICYCLE,NCYCLES=    3    2\nFILE \"SUNSPT.ASC\" CONSTRUCTED WRONG. CYCLES DO NOT MATCH.");
 
     write_file("SUNSPT.ASC", "1800     1x.0\n");
-    EXPECT_EXIT(ssn_to_stderr(), ::testing::ExitedWithCode(1), "CONSTRUCTED WRONG. DATA MISSING.");
+    EXPECT_EXIT(ssn_to_stderr(), ::testing::ExitedWithCode(exit_status::STOPPED), "CONSTRUCTED WRONG. DATA MISSING.");
 }
 
 TEST_F(SsnNoaa, LowerCaseFileNameIsAccepted) {

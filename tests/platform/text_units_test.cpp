@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/file_checks.h"
 #include "platform/temporaries.h"
 #include "platform/text_units.h"
@@ -217,7 +218,7 @@ TEST_F(TextUnits, StopFlushesAndKeepsOpenOutput) {
             write_line(3, "written before the stop");
             stop_program("stopping");
         },
-        ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(exit_status::STOPPED), "");
     EXPECT_EQ(slurp(p), "written before the stop\n");
 }
 
@@ -274,7 +275,7 @@ TEST_F(TextUnits, StagedOutputTakesItsNameOnlyWhenKept) {
             write_line(3, "never under its name");
             stop_program("stopping");
         },
-        ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(exit_status::STOPPED), "");
     EXPECT_EQ(names_in(dir_), std::vector<std::string>{"plain.txt"});
 }
 

@@ -19,6 +19,7 @@
 
 #include "blocks/run_state.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/process.h"
@@ -29,6 +30,7 @@
 #include "ui/messages.h"
 #include "ui/resource.h"
 #include "model_tables.h"
+#include "support/events.h"
 #include "work_dir.h"
 
 namespace {
@@ -38,6 +40,8 @@ namespace gfx = kolm::platform::gfx;
 namespace headless = kolm::platform::headless;
 namespace win = kolm::window;
 namespace res = kolm::ui::res;
+namespace ev = kolm::testing::ev;
+namespace exit_status = kolm::exit_status;
 using kolm::testing::TempDir;
 using Shown = win::Shown;
 
@@ -244,19 +248,13 @@ std::string sao_folder() { return (fs::path(KOLM_SHARED_DATA) / "sao").string();
 // output folder that does not exist (message 21, the dialog comes back
 // with the entries kept).
 std::string spec_script(const std::string& out_folder) {
-    return "check 1071 1\n"
-           "text 1000 " + sao_folder() + "/*.*\n"
-           "text 1022 " + out_folder + "/missing/X.421\n"
-           "type 1014 1-\n"
-           "expect 0\n"
-           "click 1\n"
-           "type 1014 10.0\n"
-           "type 1015 0.01\n"
-           "click 1\n"
-           "expect 21\n"
-           "click 1\n"
-           "text 1022 " + out_folder + "/*.421\n"
-           "click 1\n";
+    namespace spec = res::spec;
+    namespace instructions = res::instructions;
+    return ev::check(spec::SAO, true) + ev::text(spec::INPUT, sao_folder() + "/*.*") +
+           ev::text(spec::OUTPUT, out_folder + "/missing/X.421") + ev::type(spec::STEP, "1-") + ev::expect(0) +
+           ev::click(instructions::OK) + ev::type(spec::STEP, "10.0") + ev::type(spec::ACCURACY, "0.01") +
+           ev::click(spec::OK) + ev::expect(21) + ev::click(instructions::OK) +
+           ev::text(spec::OUTPUT, out_folder + "/*.421") + ev::click(spec::OK);
 }
 
 bool same_pages(const gfx::Page& a, const gfx::Page& b) {
@@ -426,8 +424,11 @@ TEST_F(Window, EmptyListItemsShowNothing) {
         }
     });
     // Browse, cancel; OK with no input (message 2); browse again, cancel; exit.
-    const int status = run_window("click 4\nclick 2\nclick 1\nexpect 2\nclick 1\nclick 4\nclick 2\nclick 2\n");
-    EXPECT_EQ(status, 0);
+    const int status = run_window(ev::click(res::spec::BROWSE_INPUT) + ev::click(res::browse::CANCEL) +
+                                  ev::click(res::spec::OK) + ev::expect(2) + ev::click(res::instructions::OK) +
+                                  ev::click(res::spec::BROWSE_INPUT) + ev::click(res::browse::CANCEL) +
+                                  ev::click(res::spec::EXIT));
+    EXPECT_EQ(status, exit_status::OK);
     EXPECT_EQ(opened, 2);
     for (const std::string& m : marked) ADD_FAILURE() << "something drawn in an empty list: " << m;
 }
@@ -444,11 +445,13 @@ TEST_F(Window, WarningBoxAndRefusedEvents) {
     });
     testing::internal::CaptureStderr();
     // The program box is disabled while "SAO" is ticked.
-    const int status = run_window("text 1001 /bin/true\ntext 1000 BAD.SAO\nclick 1\n");
+    const int status = run_window(ev::text(res::spec::PROGRAM, "/bin/true") + ev::text(res::spec::INPUT, "BAD.SAO") +
+                                  ev::click(res::spec::OK));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 3);
+    EXPECT_EQ(status, exit_status::SCRIPT);
     EXPECT_EQ(headless::failures(), 1);
-    EXPECT_NE(err.find("test script line 1: text: control 1001 of dialog 101 is hidden or disabled"),
+    EXPECT_NE(err.find("test script line 1: text: control " + std::to_string(res::spec::PROGRAM) + " of dialog " +
+                       std::to_string(res::DLG_SPECIFICATIONS) + " is hidden or disabled"),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("WARNING: NO PROPER DATA OR ERROR FOUND IN THE INPUT FILE."), std::string::npos) << err;
@@ -461,15 +464,18 @@ TEST_F(Window, WarningBoxAndRefusedEvents) {
 TEST_F(Window, ClosingTheWindowEndsTheRunCleanly) {
     fs::create_directories("headless");
     fs::create_directories("window");
-    const std::string tail = "/*.421\nclick 1\n";
-    run_headless("text 1000 " + sao_folder() + "/*.*\ntext 1022 " + dir_.at("headless") + tail);
+    const auto script = [&](const std::string& out) {
+        return ev::text(res::spec::INPUT, sao_folder() + "/*.*") + ev::text(res::spec::OUTPUT, out + "/*.421") +
+               ev::click(res::spec::OK);
+    };
+    run_headless(script(dir_.at("headless")));
     int pages = 0;
     win::set_observer([&](const Shown& s) {
         // At the end of the second record's page: two records written.
         if (s.what == Shown::What::page_end && !s.page->ops.empty() && ++pages == 3) win::close_frame();
     });
-    const int status = run_window("text 1000 " + sao_folder() + "/*.*\ntext 1022 " + dir_.at("window") + tail);
-    EXPECT_EQ(status, win::EXIT_WINDOW_CLOSED);
+    const int status = run_window(script(dir_.at("window")));
+    EXPECT_EQ(status, exit_status::WINDOW_CLOSED);
     EXPECT_EQ(pages, 3);
     int whole = 0;
     for (const auto& e : fs::directory_iterator("window")) {
@@ -498,7 +504,7 @@ TEST_F(Window, StopShowsItsBoxAndEndsWithOne) {
         },
         true);
     const std::string out = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, exit_status::STOPPED);
     EXPECT_EQ(boxes, 1);
     EXPECT_NE(out.find(" CAN NOT FIND THE URSI COEFFICIENT FILES!"), std::string::npos);
     EXPECT_FALSE(platform::unit_is_open(3));
@@ -509,17 +515,17 @@ TEST_F(Window, StopShowsItsBoxAndEndsWithOne) {
 // events given never waits in it, and without a display kolm runs headless.
 TEST_F(Window, ProgramChoosesItsMode) {
     const std::string kolm = std::string(KOLM_BINARY_DIR) + "/apps/kolm";
-    std::ofstream("exit.txt") << "click 2\n";
+    std::ofstream("exit.txt") << ev::click(res::spec::EXIT);
     struct Case {
         std::vector<std::string> args;
         int32_t status;
     };
     const Case cases[] = {
-        {{"-u", "DISPLAY", kolm, "--window"}, 2},            // no display for the window
-        {{"-u", "DISPLAY", kolm}, 2},                        // headless without options: nothing to run
-        {{kolm, "--window", "--script", "exit.txt"}, 0},     // the script's EXIT in the window
-        {{kolm, "--window", "--input", "MISSING.SAO"}, 5},   // message 5 and EXIT, unattended
-        {{kolm, "--headless"}, 2},
+        {{"-u", "DISPLAY", kolm, "--window"}, exit_status::BAD_OPTIONS},        // no display for the window
+        {{"-u", "DISPLAY", kolm}, exit_status::BAD_OPTIONS},                    // headless without options
+        {{kolm, "--window", "--script", "exit.txt"}, exit_status::OK},          // the script's EXIT in the window
+        {{kolm, "--window", "--input", "MISSING.SAO"}, exit_status::REFUSED},   // message 5 and EXIT, unattended
+        {{kolm, "--headless"}, exit_status::BAD_OPTIONS},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "platform/text_units.h"
 #include "sao/sao_record.h"
 #include "support/kolm_process.h"
@@ -120,7 +121,7 @@ TEST_F(Program, NoFileOfTheUsersIsEverLost) {
              p.sao("d/A", 1);
              p.sao("d/A.SAO", 2);
          },
-         {"--input", "d/*.*", "--output", "d/*.SAO"}, 7, {"d/A.SAO.SAO"},
+         {"--input", "d/*.*", "--output", "d/*.SAO"}, exit_status::SKIPPED, {"d/A.SAO.SAO"},
          "OUTPUT d/A.SAO IS AN INPUT FILE OF THIS RUN: d/A SKIPPED",
          [](Program& p) { EXPECT_EQ(p.records("d/A.SAO.SAO"), 2u); }},
         {"the same, spelt with ./",
@@ -128,7 +129,8 @@ TEST_F(Program, NoFileOfTheUsersIsEverLost) {
              p.sao("d/A", 1);
              p.sao("d/A.SAO", 2);
          },
-         {"--input", "d/*.*", "--output", "./d/*.SAO"}, 7, {"d/A.SAO.SAO"}, "IS AN INPUT FILE OF THIS RUN", {}},
+         {"--input", "d/*.*", "--output", "./d/*.SAO"}, exit_status::SKIPPED,
+         {"d/A.SAO.SAO"}, "IS AN INPUT FILE OF THIS RUN", {}},
         {"an output that is a link to an earlier input",
          [](Program& p) {
              p.sao("d/A.SAO", 1);
@@ -136,7 +138,7 @@ TEST_F(Program, NoFileOfTheUsersIsEverLost) {
              fs::create_directories(p.wd.path() / "o");
              fs::create_symlink("../d/A.SAO", p.wd.path() / "o/B.SAO.421");
          },
-         {"--input", "d/*.*", "--output", "o/*.421"}, 7, {"o/A.SAO.421"},
+         {"--input", "d/*.*", "--output", "o/*.421"}, exit_status::SKIPPED, {"o/A.SAO.421"},
          "OUTPUT o/B.SAO.421 IS AN INPUT FILE OF THIS RUN", {}},
         {"an output that is a hard link to an earlier input",
          [](Program& p) {
@@ -145,50 +147,55 @@ TEST_F(Program, NoFileOfTheUsersIsEverLost) {
              fs::create_directories(p.wd.path() / "o");
              hard_link(p, "d/A.SAO", "o/B.SAO.421");
          },
-         {"--input", "d/*.*", "--output", "o/*.421"}, 7, {"o/A.SAO.421"},
+         {"--input", "d/*.*", "--output", "o/*.421"}, exit_status::SKIPPED, {"o/A.SAO.421"},
          "OUTPUT o/B.SAO.421 IS AN INPUT FILE OF THIS RUN", {}},
         {"an existing output, headless, nothing said",
          [](Program& p) {
              p.sao("in.SAO", 1);
              p.wd.write("keep.txt", "the user's file\n");
          },
-         {"--input", "in.SAO", "--output", "keep.txt"}, 6, {}, "THE OUTPUT FILE keep.txt EXISTS AND IS KEPT", {}},
+         {"--input", "in.SAO", "--output", "keep.txt"}, exit_status::NO_RECORD,
+         {}, "THE OUTPUT FILE keep.txt EXISTS AND IS KEPT", {}},
         {"an existing output and an input without records",
          [&](Program& p) {
              p.wd.write("sub/bad.SAO", bad);
              p.wd.write("keep.txt", "the user's file\n");
          },
-         {"--input", "sub/bad.SAO", "--output", "sub/../keep.txt"}, 6, {}, "EXISTS AND IS KEPT", {}},
+         {"--input", "sub/bad.SAO", "--output", "sub/../keep.txt"}, exit_status::NO_RECORD,
+         {}, "EXISTS AND IS KEPT", {}},
         {"--overwrite and an input without records: the existing output stays",
          [&](Program& p) {
              p.wd.write("bad.SAO", bad);
              p.wd.write("keep.txt", "the user's file\n");
          },
-         {"--overwrite", "--input", "bad.SAO", "--output", "keep.txt"}, 6, {}, "ARE NOT A RECORD", {}},
+         {"--overwrite", "--input", "bad.SAO", "--output", "keep.txt"}, exit_status::NO_RECORD,
+         {}, "ARE NOT A RECORD", {}},
         {"--overwrite and a good input: the output is replaced",
          [](Program& p) {
              p.sao("in.SAO", 3);
              p.wd.write("keep.txt", "the user's file\n");
          },
-         {"--overwrite", "--input", "in.SAO", "--output", "keep.txt"}, 0, {"keep.txt"}, "",
+         {"--overwrite", "--input", "in.SAO", "--output", "keep.txt"}, exit_status::OK, {"keep.txt"}, "",
          [](Program& p) { EXPECT_EQ(p.records("keep.txt"), 3u); }},
         {"an output that is a link to a device",
          [&](Program& p) {
              p.wd.write("bad.SAO", bad);
              fs::create_symlink("/dev/null", p.wd.path() / "dev.out");
          },
-         {"--input", "bad.SAO", "--output", "dev.out"}, 6, {}, "CANNOT BE OPENED (IT IS NOT A REGULAR FILE)", {}},
+         {"--input", "bad.SAO", "--output", "dev.out"}, exit_status::NO_RECORD,
+         {}, "CANNOT BE OPENED (IT IS NOT A REGULAR FILE)", {}},
         {"an output that is a FIFO",
          [](Program& p) {
              p.sao("in.SAO", 1);
              ASSERT_EQ(::mkfifo(p.wd.at("out.fifo").c_str(), 0600), 0);
          },
-         {"--input", "in.SAO", "--output", "out.fifo"}, 6, {}, "IT IS NOT A REGULAR FILE", {}},
+         {"--input", "in.SAO", "--output", "out.fifo"}, exit_status::NO_RECORD, {}, "IT IS NOT A REGULAR FILE", {}},
         {"an input that is a FIFO",
          [](Program& p) { ASSERT_EQ(::mkfifo(p.wd.at("in.fifo").c_str(), 0600), 0); },
-         {"--input", "in.fifo", "--output", "out.SAO"}, 6, {},
+         {"--input", "in.fifo", "--output", "out.SAO"}, exit_status::NO_RECORD, {},
          "THE INPUT FILE CANNOT BE OPENED (NOT A REGULAR FILE): in.fifo SKIPPED", {}},
-        {"an input that is a device", [](Program&) {}, {"--input", "/dev/null", "--output", "NONE"}, 6, {},
+        {"an input that is a device", [](Program&) {}, {"--input", "/dev/null", "--output", "NONE"},
+         exit_status::NO_RECORD, {},
          "(NOT A REGULAR FILE): /dev/null SKIPPED", {}},
         {"a file list name that is a link to a user's file",
          [](Program& p) {
@@ -196,14 +203,14 @@ TEST_F(Program, NoFileOfTheUsersIsEverLost) {
              p.wd.write("notes.txt", "the user's notes\n");
              fs::create_symlink("notes.txt", p.wd.path() / "FILELIST.TMP");
          },
-         {"--input", "d/*.*", "--output", "o/*.421"}, 0, {"o", "o/A.SAO.421"}, "",
+         {"--input", "d/*.*", "--output", "o/*.421"}, exit_status::OK, {"o", "o/A.SAO.421"}, "",
          [](Program& p) { EXPECT_EQ(p.records("o/A.SAO.421"), 1u); }},
         {"the file list of another run in the same folder",
          [](Program& p) {
              p.sao("d/A.SAO", 1);
              p.wd.write("FILELIST.TMP", "OTHER.SAO\n");
          },
-         {"--input", "d/*.*", "--output", "NONE"}, 0, {}, "", {}},
+         {"--input", "d/*.*", "--output", "NONE"}, exit_status::OK, {}, "", {}},
         {"names with blanks at the end and a line end inside",
          [](Program& p) {
              p.sao("d/A.SAO ", 2);
@@ -211,7 +218,7 @@ TEST_F(Program, NoFileOfTheUsersIsEverLost) {
              p.sao("d/B\nC.SAO", 3);
              p.sao("d/C.SAO", 4);
          },
-         {"--input", "d/*.*", "--output", "o/*.421"}, 0,
+         {"--input", "d/*.*", "--output", "o/*.421"}, exit_status::OK,
          {"o", "o/A.SAO .421", "o/A.SAO.421", "o/B\nC.SAO.421", "o/C.SAO.421"}, "",
          [](Program& p) {
              EXPECT_EQ(p.records("o/A.SAO .421"), 2u);
@@ -290,7 +297,7 @@ TEST_F(Program, StoppedRunsLeaveNothingThatLooksComplete) {
     fs::remove_all(wd.path() / "o");
     fs::create_directories(wd.path() / "o");
     const ProgramRun r = kolm({"--input", "d/*.*", "--output", "o/*.421"});
-    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.exit_code, exit_status::STOPPED) << r.err;
     EXPECT_NE(r.err.find("DOES NOT EXIST"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(wd.path() / "o"));
     for (const auto& e : fs::directory_iterator(wd.path())) EXPECT_FALSE(leftover(e.path().string())) << e.path();
@@ -327,18 +334,18 @@ TEST_F(Program, ExitStatusSummaryAndReasons) {
     };
     const Case cases[] = {
         {"every record written", [](Program& p) { p.sao("in.SAO", 3); },
-         {"--input", "in.SAO", "--output", "out.SAO"}, 0,
+         {"--input", "in.SAO", "--output", "out.SAO"}, exit_status::OK,
          {"SUMMARY OF in.SAO: 3 RECORDS READ, 3 WRITTEN TO out.SAO, 0 SKIPPED; BY STATUS 2: 3"}, ""},
-        {"no output", [](Program& p) { p.sao("in.SAO", 2); }, {"--input", "in.SAO"}, 0,
+        {"no output", [](Program& p) { p.sao("in.SAO", 2); }, {"--input", "in.SAO"}, exit_status::OK,
          {"SUMMARY OF in.SAO: 2 RECORDS READ, 0 WRITTEN, 0 SKIPPED; BY STATUS 2: 2"}, ""},
-        {"the entries refused, then EXIT", [](Program&) {}, {"--input", "missing.SAO"}, 5, {},
+        {"the entries refused, then EXIT", [](Program&) {}, {"--input", "missing.SAO"}, exit_status::REFUSED, {},
          "MESSAGE 5: ERROR: THE INPUT FILE SPECIFIED NOT FOUND"},
         {"no record processed", [](Program& p) { p.wd.write("bad.SAO", "not an SAO record\n"); },
-         {"--input", "bad.SAO", "--output", "out.SAO"}, 6,
+         {"--input", "bad.SAO", "--output", "out.SAO"}, exit_status::NO_RECORD,
          {"SUMMARY OF bad.SAO: 0 RECORDS READ, 0 WRITTEN, 1 SKIPPED"},
          "THE LAST 1 LINES OF bad.SAO ARE NOT A RECORD: PASSED OVER"},
         {"a record that ends its file", [](Program& p) { p.sao("in.SAO", 4, hour_25_at_2); },
-         {"--input", "in.SAO", "--output", "out.SAO"}, 7,
+         {"--input", "in.SAO", "--output", "out.SAO"}, exit_status::SKIPPED,
          {"SUMMARY OF in.SAO: 2 RECORDS READ, 1 WRITTEN TO out.SAO, 1 SKIPPED; BY STATUS 2: 1; THE REST OF THE "
           "FILE NOT READ"},
          "RECORD 2 OF in.SAO IS REJECTED: THE DAY, HOUR, MINUTE OR SECOND IS OUT OF RANGE (DAY 336 25:0:5): THE "
@@ -350,7 +357,7 @@ TEST_F(Program, ExitStatusSummaryAndReasons) {
              text.resize(text.size() - 300);
              p.wd.write("in.SAO", text);
          },
-         {"--input", "in.SAO", "--output", "out.SAO"}, 7,
+         {"--input", "in.SAO", "--output", "out.SAO"}, exit_status::SKIPPED,
          {"SUMMARY OF in.SAO: 2 RECORDS READ, 1 WRITTEN TO out.SAO, 1 SKIPPED; BY STATUS 2: 1"},
          "RECORD 2 OF in.SAO IS CUT SHORT: THE FILE ENDS INSIDE GROUP"},
         {"blank lines between records, named once",
@@ -359,7 +366,7 @@ TEST_F(Program, ExitStatusSummaryAndReasons) {
              p.sao("b.SAO", 1);
              p.wd.write("in.SAO", p.wd.read("a.SAO") + "\n\n\n\n\n\n" + p.wd.read("b.SAO"));
          },
-         {"--input", "in.SAO", "--output", "out.SAO"}, 0,
+         {"--input", "in.SAO", "--output", "out.SAO"}, exit_status::OK,
          {"SUMMARY OF in.SAO: 2 RECORDS READ, 2 WRITTEN TO out.SAO, 0 SKIPPED; BY STATUS 2: 2"},
          "6 BLANK LINES OF in.SAO AFTER RECORD 1 ARE PASSED OVER"},
         {"one blank line between records loses nothing",
@@ -368,7 +375,7 @@ TEST_F(Program, ExitStatusSummaryAndReasons) {
              const std::string a = p.wd.read("a.SAO");
              p.wd.write("in.SAO", a + "\n" + a + " \n\t\n \r\n" + a);
          },
-         {"--input", "in.SAO", "--output", "out.SAO"}, 0,
+         {"--input", "in.SAO", "--output", "out.SAO"}, exit_status::OK,
          {"SUMMARY OF in.SAO: 3 RECORDS READ, 3 WRITTEN TO out.SAO, 0 SKIPPED; BY STATUS 2: 3"},
          "1 BLANK LINES OF in.SAO AFTER RECORD 1 ARE PASSED OVER"},
         {"blank lines before the first record",
@@ -376,7 +383,7 @@ TEST_F(Program, ExitStatusSummaryAndReasons) {
              p.sao("a.SAO", 1);
              p.wd.write("in.SAO", "\n\n\n" + p.wd.read("a.SAO"));
          },
-         {"--input", "in.SAO", "--output", "out.SAO"}, 0,
+         {"--input", "in.SAO", "--output", "out.SAO"}, exit_status::OK,
          {"SUMMARY OF in.SAO: 1 RECORDS READ, 1 WRITTEN TO out.SAO, 0 SKIPPED; BY STATUS 2: 1"},
          "3 BLANK LINES OF in.SAO BEFORE RECORD 1 ARE PASSED OVER"},
         {"a record over a group's capacity goes alone",
@@ -385,7 +392,7 @@ TEST_F(Program, ExitStatusSummaryAndReasons) {
              const std::string a = p.wd.read("a.SAO");
              p.wd.write("in.SAO", over_capacity(a) + a + over_capacity(a) + a);
          },
-         {"--input", "in.SAO", "--output", "out.SAO"}, 7,
+         {"--input", "in.SAO", "--output", "out.SAO"}, exit_status::SKIPPED,
          {"SUMMARY OF in.SAO: 4 RECORDS READ, 2 WRITTEN TO out.SAO, 2 SKIPPED; BY STATUS 2: 2"},
          "RECORD 1 OF in.SAO COULD NOT BE READ (GROUP 3 HOLDS MORE ITEMS THAN THE PROGRAM KEEPS): SKIPPED"},
         {"one blank line at the end",
@@ -393,7 +400,7 @@ TEST_F(Program, ExitStatusSummaryAndReasons) {
              p.sao("a.SAO", 1);
              p.wd.write("in.SAO", p.wd.read("a.SAO") + "\n");
          },
-         {"--input", "in.SAO", "--output", "out.SAO"}, 0,
+         {"--input", "in.SAO", "--output", "out.SAO"}, exit_status::OK,
          {"SUMMARY OF in.SAO: 1 RECORDS READ, 1 WRITTEN TO out.SAO, 0 SKIPPED; BY STATUS 2: 1"},
          "1 BLANK LINES OF in.SAO AFTER RECORD 1 ARE PASSED OVER"},
         {"an index cut short at the end",
@@ -402,7 +409,7 @@ TEST_F(Program, ExitStatusSummaryAndReasons) {
              const std::string a = p.wd.read("a.SAO");
              p.wd.write("in.SAO", a + a.substr(0, a.find('\n') + 1));
          },
-         {"--input", "in.SAO", "--output", "out.SAO"}, 7,
+         {"--input", "in.SAO", "--output", "out.SAO"}, exit_status::SKIPPED,
          {"SUMMARY OF in.SAO: 2 RECORDS READ, 1 WRITTEN TO out.SAO, 1 SKIPPED; BY STATUS 2: 1"},
          "RECORD 2 OF in.SAO IS CUT SHORT: THE FILE ENDS INSIDE ITS INDEX"},
         {"files skipped in a wildcard run",
@@ -412,7 +419,7 @@ TEST_F(Program, ExitStatusSummaryAndReasons) {
              p.sao("d/C.SAO", 2);
              p.wd.write("o/C.SAO.421", "kept\n");
          },
-         {"--input", "d/*.*", "--output", "o/*.421"}, 7,
+         {"--input", "d/*.*", "--output", "o/*.421"}, exit_status::SKIPPED,
          {"SUMMARY OF d/A.SAO: 1 RECORDS READ, 1 WRITTEN TO o/A.SAO.421, 0 SKIPPED; BY STATUS 2: 1",
           "SUMMARY OF d/B.SAO: 0 RECORDS READ, 0 WRITTEN, 1 SKIPPED",
           "SUMMARY OF d/C.SAO: 0 RECORDS READ, 0 WRITTEN, 0 SKIPPED; FILE SKIPPED"},
@@ -448,54 +455,58 @@ TEST_F(Program, ItsMessagesSayWhatHappenedAndWhatToDo) {
     };
     const auto one = [](Program& p) { p.sao("d/A.SAO", 2); };
     const Case cases[] = {
-        {"a height step that does not read", one, {"--input", "d/A.SAO", "--step", "abc"}, 2,
+        {"a height step that does not read", one, {"--input", "d/A.SAO", "--step", "abc"}, exit_status::BAD_OPTIONS,
          {"--step 'abc' is not a number", "such as 10.0", "kolm --help"}, {}},
-        {"an accuracy that does not read", one, {"--input", "d/A.SAO", "--accuracy", "-1"}, 2,
+        {"an accuracy that does not read", one, {"--input", "d/A.SAO", "--accuracy", "-1"}, exit_status::BAD_OPTIONS,
          {"--accuracy '-1' is not a number", "such as 0.01"}, {}},
-        {"no display and no options", one, {}, 2,
+        {"no display and no options", one, {}, exit_status::BAD_OPTIONS,
          {"no display to open the window on", "--input 'DIR/*.*' --output 'OUT/*.421' --step 10.0 --accuracy 0.01",
           "kolm --help"},
          {}},
-        {"one input and an output pattern", one, {"--input", "d/A.SAO", "--output", "o/*.421"}, 0, {},
+        {"one input and an output pattern", one, {"--input", "d/A.SAO", "--output", "o/*.421"}, exit_status::OK, {},
          [](Program& p) {
              EXPECT_EQ(p.records("o/A.SAO.421"), 2u);
              EXPECT_FALSE(fs::exists(p.wd.path() / "o/*.421"));
          }},
-        {"a folder as output", one, {"--input", "d/A.SAO", "--output", "o"}, 2,
+        {"a folder as output", one, {"--input", "d/A.SAO", "--output", "o"}, exit_status::BAD_OPTIONS,
          {"--output o is a folder: write 'o/*.421'"}, {}},
         {"an existing output kept",
          [](Program& p) {
              p.sao("d/A.SAO", 1);
              p.wd.write("o/A.SAO.421", "kept\n");
          },
-         {"--input", "d/*.*", "--output", "o/*.421"}, 6,
+         {"--input", "d/*.*", "--output", "o/*.421"}, exit_status::NO_RECORD,
          {"THE OUTPUT FILE o/A.SAO.421 EXISTS AND IS KEPT; --overwrite REPLACES IT: d/A.SAO SKIPPED"},
          [](Program& p) { EXPECT_EQ(p.wd.read("o/A.SAO.421"), "kept\n"); }},
         {"an empty file matched", [](Program& p) {
              p.sao("d/A.SAO", 1);
              p.wd.write("d/E.SAO", "");
          },
-         {"--input", "d/*.SAO", "--output", "o/*.421"}, 7, {"THE INPUT FILE IS EMPTY: d/E.SAO SKIPPED"}, {}},
-        {"a wildcard inside a name", one, {"--input", "d/A*.SAO"}, 5,
+         {"--input", "d/*.SAO", "--output", "o/*.421"}, exit_status::SKIPPED,
+         {"THE INPUT FILE IS EMPTY: d/E.SAO SKIPPED"}, {}},
+        {"a wildcard inside a name", one, {"--input", "d/A*.SAO"}, exit_status::REFUSED,
          {"MESSAGE 5:", "THE INPUT d/A*.SAO IS NOT FOUND AS A FILE; THE FORMS ACCEPTED ARE ONE FILE, DIR/*.*",
           "DIR/*.EXT AND DIR/NAME.*", "the entries were refused (message 5 above) and nothing more is given: EXIT"},
          {}},
-        {"a bare folder", one, {"--input", "d"}, 5, {"MESSAGE 5:", "THE INPUT d IS A FOLDER, NOT A FILE"}, {}},
-        {"a pattern nothing matches", one, {"--input", "d/*.XYZ"}, 5, {"MESSAGE 5:", "NO FILE OF d/ MATCHES *.XYZ"},
+        {"a bare folder", one, {"--input", "d"}, exit_status::REFUSED,
+         {"MESSAGE 5:", "THE INPUT d IS A FOLDER, NOT A FILE"}, {}},
+        {"a pattern nothing matches", one, {"--input", "d/*.XYZ"}, exit_status::REFUSED,
+         {"MESSAGE 5:", "NO FILE OF d/ MATCHES *.XYZ"},
          {}},
-        {"an output folder that does not exist", one, {"--input", "d/A.SAO", "--output", "nod/A.421"}, 5,
+        {"an output folder that does not exist", one, {"--input", "d/A.SAO", "--output", "nod/A.421"},
+         exit_status::REFUSED,
          {"MESSAGE 21:", "THE OUTPUT FOLDER nod/ DOES NOT EXIST"}, {}},
         {"a missing model file", [](Program& p) {
              p.sao("d/A.SAO", 1);
              fs::remove(p.wd.path() / "SUNSPT.ASC");
          },
-         {"--input", "d/A.SAO"}, 1,
+         {"--input", "d/A.SAO"}, exit_status::STOPPED,
          {"THE MODEL FILES ARE LOOKED FOR IN THE WORKING FOLDER " + fs::canonical(wd.path()).string() + ": SUNSPT.ASC",
           "SUNSPT.ASC\" IS REQUIRED"},
          {}},
         {"a record without a profile",
          [](Program& p) { fs::copy_file(sample("TR169_2020083143000.SAO"), p.wd.path() / "d/T.SAO"); },
-         {"--input", "d/T.SAO"}, 0,
+         {"--input", "d/T.SAO"}, exit_status::OK,
          {"RECORD 1 OF d/T.SAO (2020 DAY 083 14:30:00) HAS INVERSION STATUS 12: TOO FEW F2 POINTS"}, {}},
     };
     for (const Case& c : cases) {
@@ -541,7 +552,7 @@ TEST_F(Program, FailedWriteKeepsNoOutputAndGivesItsStatus) {
         const ProgramRun r = kolm::testing::run_in(
             wd.path(), {"/usr/bin/prlimit", limit, "--", kolm::testing::kolm_binary(), "--overwrite", "--input",
                         "in.SAO", "--output", out});
-        EXPECT_EQ(r.exit_code, 8) << r.err;
+        EXPECT_EQ(r.exit_code, exit_status::WRITE_FAILED) << r.err;
         EXPECT_NE(r.err.find("FAILED"), std::string::npos) << r.err;
         EXPECT_NE(r.out.find("OUTPUT NOT WRITTEN"), std::string::npos) << r.out;
     }

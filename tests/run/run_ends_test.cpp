@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "conversion/conversion_support.h"
+#include "platform/exit_status.h"
 #include "platform/text_units.h"
 #include "sao/sao_record.h"
 #include "support/kolm_process.h"
@@ -148,7 +149,7 @@ TEST_F(RunEnds, AStandardOutputThatCannotBeWrittenIsAFailure) {
         const ProgramRun r = kolm({"--input", "d/*.*", "--output", "o/*.421"}, {}, 0, fd);
         if (fd >= 0) ::close(fd);
         EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.exit_code, 8) << r.err;
+        EXPECT_EQ(r.exit_code, exit_status::WRITE_FAILED) << r.err;
         EXPECT_NE(r.err.find("cannot write the summary lines to standard output: " + std::string(c.says)),
                   std::string::npos)
             << r.err;
@@ -197,7 +198,7 @@ TEST_F(RunEnds, ConversionNamesAndTheFilesAFatalStopLeaves) {
     fs::permissions(wd.path() / "conv.sh", fs::perms::owner_all);
     wd.write("-x.std", kolm::testing::STANDARD_RECORD);
     ProgramRun r = kolm({"--format", "other", "--program", "./conv.sh", "--input", "-x.std", "--output", "out.SAO"});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.exit_code, exit_status::OK) << r.err;
     EXPECT_EQ(read_all(wd.at("out.SAO")).size(), 1u);
     EXPECT_TRUE(wd.exists("-x.std"));
 
@@ -206,7 +207,7 @@ TEST_F(RunEnds, ConversionNamesAndTheFilesAFatalStopLeaves) {
     fs::permissions(wd.path() / "none.sh", fs::perms::owner_all);
     for (const char* name : {"d/A.dat", "d/B.dat", "d/C.dat"}) wd.write(name, "data\n");
     r = kolm({"--format", "other", "--program", "./none.sh", "--input", "d/*.*", "--output", "NONE"});
-    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.exit_code, exit_status::STOPPED) << r.err;
     EXPECT_NE(r.err.find("MESSAGE 23"), std::string::npos) << r.err;
     for (const char* name : {"d/B.dat", "d/C.dat"})
         EXPECT_NE(r.err.find("THE RUN ENDED ON MESSAGE 23: " + std::string(name) + " IS NOT PROCESSED"),
@@ -224,7 +225,7 @@ TEST_F(RunEnds, AStopOfTheProgramNamesTheFilesItLeaves) {
     for (const char* name : {"d/a.SAO", "d/b.SAO", "d/c.SAO"}) sao(name, 1);
     fs::create_directories(wd.path() / "o");
     const ProgramRun r = kolm({"--input", "d/*.*", "--output", "o/*.421"});
-    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.exit_code, exit_status::STOPPED) << r.err;
     for (const char* name : {"d/b.SAO", "d/c.SAO"})
         EXPECT_NE(r.err.find("THE RUN IS STOPPED: " + std::string(name) + " IS NOT PROCESSED"), std::string::npos)
             << r.err;
@@ -244,12 +245,15 @@ TEST_F(RunEnds, ScriptFailuresGiveTheirStatus) {
         const char* says;
     };
     const Case cases[] = {
-        {"an expectation never met", "expect 8\n", "s", 3,
+        {"an expectation never met", "expect 8\n", "s", exit_status::SCRIPT,
          "line 1: message 8 expected, but no such message was shown"},
-        {"an event no dialog takes", "click 9999\n", "s", 3, "line 1: click 9999: no dialog was left to take it"},
-        {"a folder", "", "folder", 2, "cannot read the script folder: Is a directory"},
-        {"a device without end", "", "/dev/zero", 2, "cannot read the script /dev/zero: it is longer than"},
-        {"a line without end", std::string(9000, 'x'), "s", 2, "line 1: longer than 8192 characters"},
+        {"an event no dialog takes", "click 9999\n", "s", exit_status::SCRIPT,
+         "line 1: click 9999: no dialog was left to take it"},
+        {"a folder", "", "folder", exit_status::BAD_OPTIONS, "cannot read the script folder: Is a directory"},
+        {"a device without end", "", "/dev/zero", exit_status::BAD_OPTIONS,
+         "cannot read the script /dev/zero: it is longer than"},
+        {"a line without end", std::string(9000, 'x'), "s", exit_status::BAD_OPTIONS,
+         "line 1: longer than 8192 characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,7 +271,7 @@ TEST_F(RunEnds, AnOutputNameTooLongIsSaidBeforeTheWork) {
     sao("in.SAO", 2);
     const std::string name(300, 'o');
     const ProgramRun r = kolm({"--input", "in.SAO", "--output", name});
-    EXPECT_EQ(r.exit_code, 6) << r.err;
+    EXPECT_EQ(r.exit_code, exit_status::NO_RECORD) << r.err;
     EXPECT_NE(r.err.find("ERROR: THE OUTPUT FILE " + name + " CANNOT BE OPENED (File name too long): in.SAO SKIPPED"),
               std::string::npos)
         << r.err;
@@ -305,7 +309,7 @@ TEST_F(RunEnds, PagesOfParallelRunsAndReruns) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     ProgramRun r = kolm({"--input", "d/C.SAO", "--plots", "p"});
-    EXPECT_EQ(r.exit_code, 8) << r.err;
+    EXPECT_EQ(r.exit_code, exit_status::WRITE_FAILED) << r.err;
     EXPECT_NE(r.err.find("cannot write the plot p/C.SAO.0002.svg: it exists"), std::string::npos) << r.err;
     std::vector<std::string> pages;
     for (const auto& e : fs::directory_iterator(wd.path() / "p")) pages.push_back(e.path().filename().string());
@@ -319,10 +323,10 @@ TEST_F(RunEnds, PagesOfParallelRunsAndReruns) {
 
     wd.write("p/A.SAO.0001.svg", "a page the user edited\n");
     r = kolm({"--input", "d/A.SAO", "--plots", "p"});
-    EXPECT_EQ(r.exit_code, 8) << r.err;
+    EXPECT_EQ(r.exit_code, exit_status::WRITE_FAILED) << r.err;
     EXPECT_EQ(wd.read("p/A.SAO.0001.svg"), "a page the user edited\n");
     r = kolm({"--overwrite", "--input", "d/C.SAO", "--plots", "p"});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.exit_code, exit_status::OK) << r.err;
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(wd.path() / "p/C.SAO.0002.svg")));
     EXPECT_EQ(wd.read("victim"), "the user's file\n");
     no_leftovers();
@@ -331,7 +335,7 @@ TEST_F(RunEnds, PagesOfParallelRunsAndReruns) {
     fs::remove(wd.path() / "p/B.SAO.0001.svg");
     fs::create_directory(wd.path() / "p/B.SAO.0001.svg");
     r = kolm({"--overwrite", "--input", "d/B.SAO", "--plots", "p"});
-    EXPECT_EQ(r.exit_code, 8) << r.err;
+    EXPECT_EQ(r.exit_code, exit_status::WRITE_FAILED) << r.err;
     EXPECT_NE(r.err.find("cannot write the plot p/B.SAO.0001.svg"), std::string::npos) << r.err;
     no_leftovers();
 }

@@ -5,10 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "blocks/status.h"
+#include "platform/exit_status.h"
 #include "platform/console.h"
 #include "platform/dialog.h"
 #include "platform/graphics.h"
@@ -29,6 +33,7 @@ using kolm::ui::finish_headless;
 namespace res = kolm::ui::res;
 namespace ev = kolm::testing::ev;
 namespace fs = std::filesystem;
+namespace exit_status = kolm::exit_status;
 
 Startup start(std::initializer_list<const char*> args) {
     std::vector<const char*> argv = {"kolm"};
@@ -70,7 +75,7 @@ TEST_F(CommandLine, BadOptionsExitWithStatusTwo) {
         Startup s = start_headless(int(argv.size()), argv.data());
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(s.run) << c.says;
-        EXPECT_EQ(s.exit_status, 2) << c.says;
+        EXPECT_EQ(s.exit_status, exit_status::BAD_OPTIONS) << c.says;
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_NE(err.find("kolm --help"), std::string::npos);
     }
@@ -81,7 +86,7 @@ TEST_F(CommandLine, HelpListsTheOptions) {
     Startup s = start({"--input", "x", "--help"});
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(s.run);
-    EXPECT_EQ(s.exit_status, 0);
+    EXPECT_EQ(s.exit_status, exit_status::OK);
     for (const char* opt : {"--window", "--headless", "--script", "--plots", "--input", "--output", "--step",
                             "--accuracy", "--format", "--program", "--overwrite", "--help"})
         EXPECT_NE(out.find(opt), std::string::npos) << opt;
@@ -101,6 +106,82 @@ TEST_F(CommandLine, HelpListsTheOptions) {
     for (const char* said : {"DIR/FILE.NNNN.svg", "DIR/FILE.cover.svg", "SIGINT, SIGTERM and SIGHUP end the run",
                              "SIGPIPE and SIGXFSZ are ignored"})
         EXPECT_NE(out.find(said), std::string::npos) << said;
+}
+
+// The exit statuses as --help and the README give them are the table of
+// platform/exit_status.h, word for word (--help wraps the meanings, the
+// README sets options in backquotes), with the order in which they are
+// given when several apply.
+TEST(ExitStatus, HelpAndReadmeSayWhatTheTableSays) {
+    std::map<int, std::string> table;
+    for (const exit_status::Entry& e : exit_status::TABLE) table[e.code] = e.meaning;
+    std::string order = "When several apply, the first of";
+    for (int code : exit_status::PRECEDENCE)
+        order += (code == exit_status::PRECEDENCE[0] ? " " : ", ") + std::to_string(code);
+    order += " that applies is given.";
+
+    // --help: "  N  meaning" lines, continued by lines indented five blanks.
+    const std::string help(kolm::ui::usage_text());
+    const std::size_t from = help.find("Exit status:\n");
+    ASSERT_NE(from, std::string::npos);
+    std::istringstream lines(help.substr(from + 13));
+    std::map<int, std::string> in_help;
+    int code = -1;
+    std::string line;
+    while (std::getline(lines, line) && !line.starts_with("When")) {
+        EXPECT_LE(line.size(), 76u) << line;
+        if (line.starts_with("     ")) {
+            ASSERT_GE(code, 0) << line;
+            in_help[code] += " " + line.substr(5);
+        } else {
+            ASSERT_TRUE(line.size() > 5 && line.starts_with("  ") && line.substr(3, 2) == "  ") << line;
+            code = std::stoi(line.substr(2, 1));
+            in_help[code] = line.substr(5);
+        }
+    }
+    EXPECT_EQ(line, order);
+    EXPECT_EQ(in_help, table);
+
+    // The README: "| N | meaning |" rows after its "Exit status" line.
+    std::ifstream readme(std::string(KOLM_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(readme.is_open());
+    std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+    const std::size_t at = text.find("\nExit status (also in `kolm --help`):\n");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream rows(text.substr(at + 1));
+    std::getline(rows, line);
+    std::map<int, std::string> in_readme;
+    while (std::getline(rows, line) && (line.empty() || line.starts_with("|"))) {
+        if (line.empty() || line.starts_with("|--") || line.starts_with("| status")) continue;
+        const std::size_t bar = line.find(" | ");
+        ASSERT_TRUE(bar != std::string::npos && line.ends_with(" |")) << line;
+        std::string meaning = line.substr(bar + 3, line.size() - bar - 5);
+        std::erase(meaning, '`');
+        in_readme[std::stoi(line.substr(2, bar - 2))] = meaning;
+    }
+    EXPECT_EQ(in_readme, table);
+    EXPECT_TRUE(line.starts_with(order)) << line;
+}
+
+// Of two statuses that apply, the one the program gives.
+TEST(ExitStatus, FirstOfFollowsTheOrder) {
+    namespace x = exit_status;
+    const struct {
+        int a, b, given;
+    } cases[] = {
+        {x::STOPPED, x::SCRIPT, x::STOPPED},        // a fatal error before all
+        {x::WRITE_FAILED, x::SCRIPT, x::SCRIPT},    // the script before what became of the files
+        {x::SKIPPED, x::NO_RECORD, x::NO_RECORD},
+        {x::WRITE_FAILED, x::SKIPPED, x::WRITE_FAILED},
+        {x::REFUSED, x::SCRIPT, x::SCRIPT},         // outside the order: only over OK
+        {x::REFUSED, x::OK, x::REFUSED},
+        {x::OK, x::SCRIPT, x::SCRIPT},
+        {x::OK, x::OK, x::OK},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(x::first_of(c.a, c.b), c.given) << c.a << " " << c.b;
+        EXPECT_EQ(x::first_of(c.b, c.a), c.given) << c.b << " " << c.a;
+    }
 }
 
 // The dialog options fill the specification dialog as a person would; the
@@ -202,7 +283,7 @@ TEST_F(CommandLine, PlotFolderIsCreatedAndFailuresGiveStatusThree) {
     testing::internal::CaptureStderr();
     d.run_modal();
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(finish_headless(), 3);
+    EXPECT_EQ(finish_headless(), exit_status::SCRIPT);
     EXPECT_TRUE(fs::exists(fs::path(plots) / "page-0001.svg"));
     gfx::reset();
 }
@@ -217,7 +298,7 @@ TEST_F(CommandLine, StopWritesThePageAndExitsWithOne) {
             gfx::line_to(9, 9);
             stop_program(" FATAL: NO SUNSPOT FILE");
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(exit_status::STOPPED), "");
     EXPECT_TRUE(fs::exists(fs::path(plots) / "page-0001.svg"));
 }
 
@@ -227,8 +308,11 @@ TEST_F(CommandLine, ExitStatusOfTheProgram) {
     const std::string kolm = std::string(KOLM_BINARY_DIR) + "/apps/kolm";
     ASSERT_TRUE(fs::exists(kolm));
     const std::pair<std::vector<std::string>, int32_t> cases[] = {
-        {{"--help"}, 0}, {{"--bogus"}, 2}, {{"--format", "x"}, 2}, {{"--headless"}, 2},
-        {{"--plots", at("pages")}, 2}};  // nothing to run: no events, display or not
+        {{"--help"}, exit_status::OK},
+        {{"--bogus"}, exit_status::BAD_OPTIONS},
+        {{"--format", "x"}, exit_status::BAD_OPTIONS},
+        {{"--headless"}, exit_status::BAD_OPTIONS},
+        {{"--plots", at("pages")}, exit_status::BAD_OPTIONS}};  // nothing to run: no events, display or not
     for (const auto& [args, status] : cases) {
         std::vector<std::string> quiet = args;
         RunResult r = run_program(kolm, quiet);
