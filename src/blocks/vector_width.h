@@ -17,9 +17,13 @@
 // A function compiled for AVX2 on its own; called only where
 // vector_width() is avx2.
 #define KOLM_AVX2_TARGET [[gnu::target("avx2")]]
+// The same with fused multiply-adds; called only where
+// processor_has_avx2_fma().
+#define KOLM_AVX2_FMA_TARGET [[gnu::target("avx2,fma")]]
 #else
 #define KOLM_VECTOR 0
 #define KOLM_AVX2_TARGET
+#define KOLM_AVX2_FMA_TARGET
 #endif
 
 namespace kolm {
@@ -31,6 +35,11 @@ enum class VectorWidth : int8_t { scalar = 1, sse2 = 2, avx2 = 4 };
 // and the system keeps its registers, else SSE2; scalar in a portable build.
 // A constant of the machine.
 VectorWidth processor_vector_width();
+
+// Whether the processor has fused multiply-adds (FMA) beside AVX2, for the
+// one kernel that uses them (the vector logarithm); false in a portable
+// build. A constant of the machine.
+bool processor_has_avx2_fma();
 
 // The width the kernels run with: the processor's, unless a test chose a
 // narrower one through vector_width_hook.
