@@ -4,10 +4,12 @@
 // nodes of the integrals, the growths of the quasi-parabolic fit, the
 // column classes of the row statements) are compiled for SSE2, which every
 // x86-64 processor has, and some of them for AVX2 as well; each asks
-// vector_width() which one to run. Every variant gives the same bits as the
+// vector_width() which one to run (the vector logarithm, AVX2 with FMA,
+// asks processor_has_avx2_fma()). Every variant gives the same bits as the
 // plain code. Built with KOLM_PORTABLE (CMake option), or for a processor
 // without SSE2, no vector code is compiled at all: KOLM_VECTOR is 0, the
-// width is always `scalar`, and KOLM_AVX2_TARGET marks nothing.
+// width is always `scalar`, processor_has_avx2_fma() is false, and
+// KOLM_AVX2_TARGET and KOLM_AVX2_FMA_TARGET mark nothing.
 #pragma once
 
 #include <cstdint>
