@@ -5,13 +5,25 @@ namespace kolm {
 
 namespace {
 
-VectorWidth detect() {
+// What the processor has, asked once: the only place that asks it.
+struct Processor {
+    VectorWidth width;
+    bool avx2_fma;
+};
+
+Processor detect() {
 #if KOLM_VECTOR
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? VectorWidth::avx2 : VectorWidth::sse2;
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    return {avx2 ? VectorWidth::avx2 : VectorWidth::sse2, avx2 && __builtin_cpu_supports("fma")};
 #else
-    return VectorWidth::scalar;
+    return {VectorWidth::scalar, false};
 #endif
+}
+
+const Processor& processor() {
+    static const Processor p = detect();
+    return p;
 }
 
 // The width a test chose; 0 none.
@@ -19,10 +31,9 @@ int8_t CHOSEN = 0;
 
 }  // namespace
 
-VectorWidth processor_vector_width() {
-    static const VectorWidth width = detect();
-    return width;
-}
+VectorWidth processor_vector_width() { return processor().width; }
+
+bool processor_has_avx2_fma() { return processor().avx2_fma; }
 
 VectorWidth vector_width() {
     const VectorWidth processor = processor_vector_width();

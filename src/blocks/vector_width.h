@@ -4,10 +4,12 @@
 // nodes of the integrals, the growths of the quasi-parabolic fit, the
 // column classes of the row statements) are compiled for SSE2, which every
 // x86-64 processor has, and some of them for AVX2 as well; each asks
-// vector_width() which one to run. Every variant gives the same bits as the
+// vector_width() which one to run (the vector logarithm, AVX2 with FMA,
+// asks processor_has_avx2_fma()). Every variant gives the same bits as the
 // plain code. Built with KOLM_PORTABLE (CMake option), or for a processor
 // without SSE2, no vector code is compiled at all: KOLM_VECTOR is 0, the
-// width is always `scalar`, and KOLM_AVX2_TARGET marks nothing.
+// width is always `scalar`, processor_has_avx2_fma() is false, and
+// KOLM_AVX2_TARGET and KOLM_AVX2_FMA_TARGET mark nothing.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,13 @@
 // A function compiled for AVX2 on its own; called only where
 // vector_width() is avx2.
 #define KOLM_AVX2_TARGET [[gnu::target("avx2")]]
+// The same with fused multiply-adds; called only where
+// processor_has_avx2_fma().
+#define KOLM_AVX2_FMA_TARGET [[gnu::target("avx2,fma")]]
 #else
 #define KOLM_VECTOR 0
 #define KOLM_AVX2_TARGET
+#define KOLM_AVX2_FMA_TARGET
 #endif
 
 namespace kolm {
@@ -31,6 +37,11 @@ enum class VectorWidth : int8_t { scalar = 1, sse2 = 2, avx2 = 4 };
 // and the system keeps its registers, else SSE2; scalar in a portable build.
 // A constant of the machine.
 VectorWidth processor_vector_width();
+
+// Whether the processor has fused multiply-adds (FMA) beside AVX2, for the
+// one kernel that uses them (the vector logarithm); false in a portable
+// build. A constant of the machine.
+bool processor_has_avx2_fma();
 
 // The width the kernels run with: the processor's, unless a test chose a
 // narrower one through vector_width_hook.

@@ -127,6 +127,8 @@ void CDO() {
 // divide, square root; no fused multiply-add, -ffp-contract=off) and take
 // the library's logarithm (AVX2: the vector logarithm with its floats), so
 // they give the same floats. The bodies below are inlined into each variant.
+// A build without vector code (KOLM_VECTOR 0) compiles only the first, as
+// plain loops.
 #define NODE_KERNEL [[gnu::always_inline]] inline
 
 // The loops over the nodes stay rolled until the vectoriser has seen them:
@@ -314,51 +316,57 @@ NODE_KERNEL void sikp_body(bool vector_logs, float FV) {
 void group_indices_sse2(float F, const NodeArray& FN2, float FH, NodeArray& G) {
     group_indices_body(F, FN2, FH, G);
 }
-[[gnu::target("avx2")]] void group_indices_avx2(float F, const NodeArray& FN2, float FH, NodeArray& G) {
+void sik_sse2() { sik_body(false); }
+void sikp_sse2(float FV) { sikp_body(false, FV); }
+
+#if KOLM_VECTOR
+KOLM_AVX2_TARGET void group_indices_avx2(float F, const NodeArray& FN2, float FH, NodeArray& G) {
     group_indices_body(F, FN2, FH, G);
 }
 // The AVX2 variants take the vector logarithms where they give the
 // library's floats (they need FMA as well).
 const bool VECTOR_LOGS = vector_log_usable();
 
-void sik_sse2() { sik_body(false); }
-[[gnu::target("avx2")]] void sik_avx2() { sik_body(VECTOR_LOGS); }
-void sikp_sse2(float FV) { sikp_body(false, FV); }
-[[gnu::target("avx2")]] void sikp_avx2(float FV) { sikp_body(VECTOR_LOGS, FV); }
+KOLM_AVX2_TARGET void sik_avx2() { sik_body(VECTOR_LOGS); }
+KOLM_AVX2_TARGET void sikp_avx2(float FV) { sikp_body(VECTOR_LOGS, FV); }
+#endif
 
 // AVX2 where the processor has it and the system keeps its registers (the
-// check covers both). A constant of the machine, not of the run.
+// check covers both); SSE2 (the plain loops in a build without vector
+// code) elsewhere. A constant of the machine, not of the run.
 const NodeIsa PROCESSOR_ISA = processor_vector_width() == VectorWidth::avx2 ? NodeIsa::avx2 : NodeIsa::sse2;
 
 }  // namespace
 
 NodeIsa processor_node_isa() { return PROCESSOR_ISA; }
 
-void node_group_indices(NodeIsa isa, float F, const NodeArray& FN2, float FH, NodeArray& G) {
-    if (isa == NodeIsa::avx2)
-        group_indices_avx2(F, FN2, FH, G);
-    else
-        group_indices_sse2(F, FN2, FH, G);
+// The AVX2 variants are asked for only where the processor has them, so
+// never in a build without vector code.
+void node_group_indices([[maybe_unused]] NodeIsa isa, float F, const NodeArray& FN2, float FH, NodeArray& G) {
+#if KOLM_VECTOR
+    if (isa == NodeIsa::avx2) return group_indices_avx2(F, FN2, FH, G);
+#endif
+    group_indices_sse2(F, FN2, FH, G);
 }
 
 void node_group_indices(float F, const NodeArray& FN2, float FH, NodeArray& G) {
     node_group_indices(PROCESSOR_ISA, F, FN2, FH, G);
 }
 
-void SIK(NodeIsa isa) {
-    if (isa == NodeIsa::avx2)
-        sik_avx2();
-    else
-        sik_sse2();
+void SIK([[maybe_unused]] NodeIsa isa) {
+#if KOLM_VECTOR
+    if (isa == NodeIsa::avx2) return sik_avx2();
+#endif
+    sik_sse2();
 }
 
 void SIK() { SIK(PROCESSOR_ISA); }
 
-void SIKP(NodeIsa isa, float FV) {
-    if (isa == NodeIsa::avx2)
-        sikp_avx2(FV);
-    else
-        sikp_sse2(FV);
+void SIKP([[maybe_unused]] NodeIsa isa, float FV) {
+#if KOLM_VECTOR
+    if (isa == NodeIsa::avx2) return sikp_avx2(FV);
+#endif
+    sikp_sse2(FV);
 }
 
 void SIKP(float FV) { SIKP(PROCESSOR_ISA, FV); }

@@ -57,7 +57,7 @@ void CDO();
 
 // S(1..NN, 1..NFQ) for the current section; needs CDO for the same data.
 // A data point at or above FEND is not integrated (zero column).
-// Reads: FLDPAR, FSQR, SMAT, TRCSEC.
+// Reads: FLDPAR, FSQR, SAOHDR (REALIN field terms), TRCSEC.
 // Writes: SMAT (S).
 void SIK();
 void SIK(NodeIsa isa);
@@ -65,7 +65,7 @@ void SIK(NodeIsa isa);
 // SU(1..NN, 1..NFQ): integrals through the section from FSTART up to the
 // plasma frequency FV, for every data frequency of the section. The node
 // terms of the last few ranges are kept (run state) and used again.
-// Reads: FLDPAR, TRCSEC.
+// Reads: FLDPAR, SAOHDR (REALIN field terms), TRCSEC.
 // Writes: DERPAR (SU).
 void SIKP(float FV);
 void SIKP(NodeIsa isa, float FV);

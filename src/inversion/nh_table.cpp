@@ -9,6 +9,7 @@
 
 #include "blocks/numeric.h"
 #include "blocks/peltartrueh.h"
+#include "blocks/vector_width.h"
 #include "inversion/vector_log.h"
 #include "sections/coef_reexpression.h"
 
@@ -68,6 +69,7 @@ void heights_one_at_a_time(const CurveHeight& height, const float* f, float* h) 
     for (int i = 0; i < 4; ++i) h[i] = height(f[i]);
 }
 
+#if KOLM_VECTOR
 // The logarithms of the lanes of `special` taken by the library (never on
 // the bracket of a section, whose ratios are positive and normal).
 [[gnu::cold, gnu::noinline]] __m128 library_logs(__m128 ratio, __m128 logs, int special) {
@@ -81,7 +83,7 @@ void heights_one_at_a_time(const CurveHeight& height, const float* f, float* h) 
 
 // The same floats four per instruction: the operations of CurveHeight and
 // section_curve in their order on each lane, with the vector logarithm.
-[[gnu::target("avx2,fma")]] void heights_vector(const CurveHeight& height, const float* f, float* h) {
+KOLM_AVX2_FMA_TARGET void heights_vector(const CurveHeight& height, const float* f, float* h) {
     const __m128 ratio = _mm_loadu_ps(f) / height.FEND;
     int special;
     __m128 X = vector_log4(ratio, &special);
@@ -106,6 +108,11 @@ void heights_one_at_a_time(const CurveHeight& height, const float* f, float* h) 
     const __m128 c = _mm_sqrt_ps(X) * sum;
     _mm_storeu_ps(h, height.falling ? height.HB - c : height.HB + c);
 }
+#else
+// No vector heights in a build without vector code (vector_log_usable()
+// is false there).
+void heights_vector(const CurveHeight& height, const float* f, float* h) { heights_one_at_a_time(height, f, h); }
+#endif
 
 // Bisection of a row's plasma frequency on the bracket (a, b): midpoints
 // fm = (a + b)/2 until done(h, a, b) for h = height(fm), with b := fm when

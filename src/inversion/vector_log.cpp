@@ -11,6 +11,7 @@
 
 namespace kolm {
 
+#if KOLM_VECTOR
 namespace {
 
 // Probe inputs of the check that the library computes as vector_log4: 24
@@ -29,7 +30,7 @@ constexpr uint32_t HARD_PROBES[] = {
         if (std::bit_cast<uint32_t>(x[i]) - 0x00800000u >= 0x7f000000u) y[i] = std::log(x[i]);
 }
 
-[[gnu::target("avx2,fma")]] void logs_avx2(const float* x, float* y, int n) {
+KOLM_AVX2_FMA_TARGET void logs_avx2(const float* x, float* y, int n) {
     int special = 0;
     for (int i = 0; i < n; i += 4) {
         int lanes;
@@ -40,7 +41,7 @@ constexpr uint32_t HARD_PROBES[] = {
 }
 
 // The probes above and 1024 floats spread over all positive normal floats.
-[[gnu::target("avx2,fma")]] bool agrees_with_library() {
+KOLM_AVX2_FMA_TARGET bool agrees_with_library() {
     auto agrees = [](uint32_t bits) {
         float x[4] = {std::bit_cast<float>(bits), 1.0f, 1.0f, 1.0f}, y[4];
         logs_avx2(x, y, 4);
@@ -59,15 +60,26 @@ constexpr uint32_t HARD_PROBES[] = {
 bool vector_log_usable() {
     // Decided at the first call (other units keep the answer in constants
     // of their own, initialised before main in any order).
-    static const bool usable = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && agrees_with_library();
-    }();
+    static const bool usable = processor_has_avx2_fma() && agrees_with_library();
     return usable;
 }
 
 void vector_logs16(const float* x, float* y) { logs_avx2(x, y, 16); }
 
 void vector_logs4(const float* x, float* y) { logs_avx2(x, y, 4); }
+
+#else
+
+bool vector_log_usable() { return false; }
+
+void vector_logs16(const float* x, float* y) {
+    for (int i = 0; i < 16; ++i) y[i] = std::log(x[i]);
+}
+
+void vector_logs4(const float* x, float* y) {
+    for (int i = 0; i < 4; ++i) y[i] = std::log(x[i]);
+}
+
+#endif
 
 }  // namespace kolm

@@ -2,11 +2,19 @@
 // the float the C library's logf gives. The Gauss integrals take 16 of them
 // per data point and the table bisections three per round; one call of the
 // library each costs several times the arithmetic.
+//
+// In a build without vector code (KOLM_VECTOR 0) only the declarations
+// below remain: vector_log_usable() is false and the calls take the
+// library's logf.
 #pragma once
 
-#include <immintrin.h>
-
 #include <cstdint>
+
+#include "blocks/vector_width.h"
+
+#if KOLM_VECTOR
+#include <immintrin.h>
+#endif
 
 namespace kolm {
 
@@ -25,6 +33,7 @@ void vector_logs16(const float* x, float* y);
 // The same for i < 4.
 void vector_logs4(const float* x, float* y);
 
+#if KOLM_VECTOR
 namespace vector_log_detail {
 
 // The logf of the C library (glibc 2.28 and later, in the variant it
@@ -54,7 +63,7 @@ inline constexpr double POLY0 = -0x1.00ea348b88334p-2, POLY1 = 0x1.5575b0be00b6a
 inline constexpr int32_t OFF = 0x3f330000;
 
 // The logarithm in double of four normal positive floats (bits ix).
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256d log4_double(__m128i ix) {
+KOLM_AVX2_FMA_TARGET [[gnu::always_inline]] inline __m256d log4_double(__m128i ix) {
     // x = 2^k z: tmp counts subintervals and binades from OFF.
     const __m128i tmp = _mm_sub_epi32(ix, _mm_set1_epi32(OFF));
     const __m128i i = _mm_and_si128(_mm_srli_epi32(tmp, 23 - 4), _mm_set1_epi32(15));
@@ -79,7 +88,7 @@ inline constexpr int32_t OFF = 0x3f330000;
 }
 
 // Lanes of bits ix outside the normal positive floats, as a mask.
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m128i not_normal_positive(__m128i ix) {
+KOLM_AVX2_FMA_TARGET [[gnu::always_inline]] inline __m128i not_normal_positive(__m128i ix) {
     // ix - 0x00800000 below 0x7f000000 (unsigned) for the normal positive floats.
     const __m128i d = _mm_sub_epi32(ix, _mm_set1_epi32(0x00800000));
     const __m128i lim = _mm_set1_epi32(0x7f000000);
@@ -91,11 +100,12 @@ inline constexpr int32_t OFF = 0x3f330000;
 // logf of four floats; lanes outside the normal positive floats are
 // flagged in *special (a lane mask, bit l for lane l) and their results are
 // not the library's: the caller passes those to the library.
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m128 vector_log4(__m128 x, int* special) {
+KOLM_AVX2_FMA_TARGET [[gnu::always_inline]] inline __m128 vector_log4(__m128 x, int* special) {
     using namespace vector_log_detail;
     const __m128i ix = _mm_castps_si128(x);
     *special = _mm_movemask_ps(_mm_castsi128_ps(not_normal_positive(ix)));
     return _mm256_cvtpd_ps(log4_double(ix));
 }
+#endif
 
 }  // namespace kolm

@@ -15,6 +15,7 @@
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
+#include "blocks/vector_width.h"
 #include "models/model_files.h"
 #include "models/table_files.h"
 #include "platform/console.h"
@@ -296,9 +297,10 @@ struct TableGeneration {
 TableGeneration generation_of(const TableRecords& table) { return {&table, model_table_reads()}; }
 
 // The B0B1DT shapes laid out for the misfit search, LANES shapes side by
-// side in vector registers, made again for each generation of the table.
-// Lane k of every operation is the scalar operation on shape k.
-constexpr int LANES = 8;
+// side in vector registers (one in a build without vector code), made again
+// for each generation of the table. Lane k of every operation is the scalar
+// operation on shape k.
+constexpr int LANES = KOLM_VECTOR ? 8 : 1;
 using Lanes = float __attribute__((vector_size(4 * LANES)));
 
 struct ShapeBlock {
@@ -340,7 +342,7 @@ ShapeSearch& shape_search(const TableRecords& table) {
     return q;
 }
 
-// CALB0B1 for every shape against the coefficients AP, eight shapes at a
+// CALB0B1 for every shape against the coefficients AP, LANES shapes at a
 // time: each shape as tabulated (CUT) or re-expressed by M onto the
 // section's range (ATOAP). The sums run in the order of CALB0B1 and ATOAP,
 // so each lane gives CALB0B1's B0 and the square of its misfit. A shape without norm or with

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "blocks/vector_width.h"
+
 namespace kolm {
 namespace {
 
@@ -33,15 +35,11 @@ int64_t differing(uint32_t first, uint32_t last, uint32_t stride) {
     return count;
 }
 
-bool processor_has_avx2_fma() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-
 // The comparisons run wherever the processor can run the vector
-// logarithm, whether or not the run would use it.
+// logarithm, whether or not the run would use it (never in a build without
+// vector code, where the calls take the library's logf).
 #define NEEDS_VECTOR_LOG() \
-    if (!processor_has_avx2_fma()) GTEST_SKIP() << "no AVX2 and FMA on this processor"
+    if (!processor_has_avx2_fma()) GTEST_SKIP() << "no AVX2 and FMA on this processor, or no vector code"
 
 // The run uses the vector logarithm: the library computes logf as it does
 // (glibc 2.28 and later). Elsewhere the run keeps the library's logf.

@@ -1,5 +1,5 @@
 // The bottomside fit against the frozen former computation
-// (bottomside_reference), which scores the shapes one at a time with
+// (frozen/bottomside.h), which scores the shapes one at a time with
 // CALB0B1: the same B0, B1, D1 and heights, and the same bytes in every
 // block it writes, for profiles of real records, their perturbations and
 // random ones; the tabulation and the intermediate region alone; and a table that
@@ -15,7 +15,7 @@
 
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
-#include "bottomside_reference.h"
+#include "frozen/bottomside.h"
 #include "model_tables.h"
 #include "models/bottomside.h"
 #include "models/table_files.h"
@@ -216,7 +216,7 @@ protected:
     // CALB0B1D1 against the former one on profile p; a failure names the case.
     void check(const Profile& p, std::mt19937& rng, const std::string& what) {
         set_profile(p, rng);
-        const std::string d = differential([] { reference::CALB0B1D1(); }, [] { CALB0B1D1(); });
+        const std::string d = differential([] { frozen::CALB0B1D1(); }, [] { CALB0B1D1(); });
         EXPECT_EQ(d, "") << what;
         // As a run goes on: the next record finds the blocks of this one.
         recheck_model_tables();
@@ -308,18 +308,18 @@ TEST_F(BottomsideIdentity, TabulationAndIntermediateRegionAlone) {
     for (int k = 0; k < 300; ++k) {
         set_profile(random_profile(rng), rng);
         NHPROF.NPTH = 1;
-        reference::CALB0B1D1();
+        frozen::CALB0B1D1();
         if (IRIPAR.B0() == NOTCOMPUTED) continue;
         const float d1s[] = {0.0f, IRIPAR.D1(), 3.0f * u(rng), 999.9f};
         for (float d1 : d1s) {
             IRIPAR.D1() = d1;
             for (int16_t mode : {int16_t(1), int16_t(2)}) {
-                const std::string hz = differential([&] { reference::CALHSTHZ(mode); }, [&] { CALHSTHZ(mode); });
+                const std::string hz = differential([&] { frozen::CALHSTHZ(mode); }, [&] { CALHSTHZ(mode); });
                 EXPECT_EQ(hz, "") << k << " D1 " << d1 << " mode " << mode;
                 const float step = u(rng) < 0.5f ? 1.0f : 0.05f + 5.0f * u(rng);
                 int16_t n1 = 0, n2 = 0;
                 IriColumn F1, H1, G1, F2, H2, G2;
-                const std::string tab = differential([&] { reference::TABIRI(step, n1, F1, H1, G1, mode); },
+                const std::string tab = differential([&] { frozen::TABIRI(step, n1, F1, H1, G1, mode); },
                                                      [&] { TABIRI(step, n2, F2, H2, G2, mode); });
                 EXPECT_EQ(tab, "") << k;
                 ASSERT_EQ(n1, n2) << k << " D1 " << d1 << " mode " << mode << " step " << step;

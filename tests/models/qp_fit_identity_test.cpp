@@ -55,6 +55,23 @@ void fast_qpfit13(int16_t K1, int16_t KU, int16_t& KOUT, const QpValues& YFIT2, 
     const int16_t lowest = QPFIT13_LOWEST(K1, KU, KU, YFIT2, DYFIT2, E, 9999, terms);
     KOUT = lowest == 9999 ? KU : lowest;
 }
+
+// What the second look-ahead over the anchors KLO..KHI gives, from the
+// reference's growths one by one: K1 as soon as one reaches it, else the
+// lowest point below best that one reaches (one that takes no point counts
+// not), else best.
+int16_t lowest_one_by_one(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFIT2, const QpValues& DYFIT2,
+                          float E, int16_t best) {
+    int16_t lowest = best;
+    for (int16_t KU = KLO; KU <= KHI; ++KU) {
+        int16_t K13 = 0;
+        ref::QPFIT13(K1, KU, K13, YFIT2, DYFIT2, E);
+        if (K13 == KU) continue;
+        if (K13 == K1) return K1;
+        if (K13 < lowest) lowest = K13;
+    }
+    return lowest;
+}
 using testing::qp_variant_name;
 using testing::qp_variants;
 constexpr double R0 = 6370.0;
@@ -347,17 +364,7 @@ TEST(QpFitIdentity, SecondLookAheadsOverAnchorsAsTheReferenceGrows) {
             const int16_t KLO = int16_t(std::max(1, K1 + int(g() % 12) - 2));
             const int16_t KHI = int16_t(std::min(int(N), KLO + int(g() % 25) - 1));
             const int16_t best = u(g) < 0.5 ? int16_t(9999) : int16_t(K1 + 1 + g() % 20);
-            int16_t want = best;
-            for (int16_t KU = KLO; KU <= KHI; ++KU) {
-                int16_t K13 = 0;
-                ref::QPFIT13(K1, KU, K13, Y2, D2, E);
-                if (K13 == KU) continue;
-                if (K13 == K1) {
-                    want = K1;
-                    break;
-                }
-                if (K13 < want) want = K13;
-            }
+            const int16_t want = lowest_one_by_one(K1, KLO, KHI, Y2, D2, E, best);
             for (QpTerms* terms : {&kept, static_cast<QpTerms*>(nullptr)})
                 for (const VectorWidth isa : qp_variants()) {
                     const testing::ChosenWidth chosen(isa);
@@ -417,17 +424,7 @@ TEST(QpFitIdentity, SecondLookAheadsSkipOnlyAnchorsThatCannotLowerTheBest) {
                 if (K13 != KU && K13 != K1) ends[n_ends++] = K13;
             }
             const int16_t best = n_ends == 0 ? int16_t(9999) : int16_t(ends[g() % n_ends] + int(g() % 3) - 1);
-            int16_t want = best;
-            for (int16_t KU = KLO; KU <= KHI; ++KU) {
-                int16_t K13 = 0;
-                ref::QPFIT13(K1, KU, K13, Y2, D2, E);
-                if (K13 == KU) continue;
-                if (K13 == K1) {
-                    want = K1;
-                    break;
-                }
-                if (K13 < want) want = K13;
-            }
+            const int16_t want = lowest_one_by_one(K1, KLO, KHI, Y2, D2, E, best);
             for (const VectorWidth isa : qp_variants()) {
                 const testing::ChosenWidth chosen(isa);
                 ASSERT_EQ(QPFIT13_LOWEST(K1, KLO, KHI, Y2, D2, E, best, &kept), want)

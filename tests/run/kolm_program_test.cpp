@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,6 +19,7 @@
 #include "sao/sao_record.h"
 #include "support/kolm_process.h"
 #include "support/run_fixture.h"
+#include "support/snapshot.h"
 #include "work_dir.h"
 
 namespace kolm {
@@ -30,29 +30,10 @@ using kolm::testing::ProgramRun;
 using kolm::testing::read_all;
 using kolm::testing::Records;
 using kolm::testing::sample;
+using kolm::testing::Snapshot;
+using kolm::testing::snapshot;
 
 constexpr int32_t TESTUNIT = 41;
-
-// Every name under a folder with what it is: a file's bytes, a link's
-// target, a FIFO, a folder.
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot snapshot(const fs::path& root) {
-    Snapshot s;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path& p = it->path();
-        const std::string name = p.lexically_relative(root).string();
-        const fs::file_status st = fs::symlink_status(p);
-        if (fs::is_symlink(st)) s[name] = "link to " + fs::read_symlink(p).string();
-        else if (fs::is_directory(st)) s[name] = "folder";
-        else if (fs::is_fifo(st)) s[name] = "fifo";
-        else {
-            std::ifstream in(p, std::ios::binary);
-            s[name] = std::string(std::istreambuf_iterator<char>(in), {});
-        }
-    }
-    return s;
-}
 
 // Names a run leaves only when it did not clean up after itself.
 bool leftover(const std::string& name) {

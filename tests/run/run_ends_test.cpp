@@ -15,9 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +26,7 @@
 #include "sao/sao_record.h"
 #include "support/kolm_process.h"
 #include "support/run_fixture.h"
+#include "support/snapshot.h"
 #include "work_dir.h"
 
 namespace kolm {
@@ -40,20 +39,11 @@ using kolm::testing::Records;
 
 constexpr int32_t TESTUNIT = 42;
 
-// Every file under a folder with its bytes (a link by its target).
-std::map<std::string, std::string> files_under(const fs::path& root) {
-    std::map<std::string, std::string> s;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path& p = it->path();
-        const std::string name = p.lexically_relative(root).string();
-        if (name.rfind(".std", 0) == 0) continue;  // the caught standard output and error
-        if (fs::is_symlink(fs::symlink_status(p))) s[name] = "link to " + fs::read_symlink(p).string();
-        else if (fs::is_directory(p)) s[name] = "folder";
-        else {
-            std::ifstream in(p, std::ios::binary);
-            s[name] = std::string(std::istreambuf_iterator<char>(in), {});
-        }
-    }
+// What a folder holds (kolm::testing::snapshot) but the standard output
+// and error the runs catch there.
+kolm::testing::Snapshot files_under(const fs::path& root) {
+    kolm::testing::Snapshot s = kolm::testing::snapshot(root);
+    std::erase_if(s, [](const auto& entry) { return entry.first.rfind(".std", 0) == 0; });
     return s;
 }
 

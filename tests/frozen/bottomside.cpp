@@ -1,15 +1,5 @@
-// Frozen: the bottomside fit as it was before two rewrites for speed, kept
-// as the reference the present routines must match bit for bit
-// (bottomside_identity_test.cpp). Frozen are the routines that were
-// rewritten: CALB0B1D1 as it scored the shapes one at a time through
-// CALB0B1, with CONTPRFL making every basis change anew (now eight shapes at
-// a time, the basis change made once); FITF1IRI, TABIRI and CALHSTHZ as
-// they were before the D1 search evaluated each trial once on a grid made
-// once (TABIRI and CALHSTHZ now share that code); CALD1 only because it
-// calls them. What was not rewritten (CALTIJ, CALB0B1, CALTIRI, CALHMF1IRI) is the
-// program's own. Change nothing here: a difference from the present
-// routines is a fault of theirs or a change of behaviour to be decided.
-#include "bottomside_reference.h"
+// The frozen bottomside fit: see bottomside.h for what is frozen and why.
+#include "frozen/bottomside.h"
 
 #include <cmath>
 
@@ -20,7 +10,7 @@
 #include "platform/console.h"
 #include "sections/coef_reexpression.h"
 
-namespace kolm::reference {
+namespace kolm::frozen {
 
 namespace {
 
@@ -257,7 +247,7 @@ void FITF1IRI(int16_t& IERR) {
             IRIPAR.D1() = d1;
             CALHSTHZ(1);
             int16_t n = 0;
-            reference::TABIRI(1.0f, n, F, H, G, 1);
+            frozen::TABIRI(1.0f, n, F, H, G, 1);
             float sum = 0.0f;
             for (int i = 1; i <= n; ++i) sum += std::fabs(G(i) - H(i));
             const float err = sum / float(n);
@@ -363,4 +353,4 @@ void TABIRI(float STEP, int16_t& N, IriColumn& F, IriColumn& H, IriColumn& G, in
         G(i) = f1_section ? section_height(F(i), C.FC(2), C.FC(3), C.ZMF1, C.AF1.data()) : H(i);
 }
 
-}  // namespace kolm::reference
+}  // namespace kolm::frozen
