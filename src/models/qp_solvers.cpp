@@ -215,7 +215,10 @@ struct Lanes<1> {
     using V = double;
     using M = bool;
     static V load(const double* p) { return *p; }
+    static V load_reversed(const double* p) { return *p; }
+    static void store(double* p, V v) { *p = v; }
     static V all(double x) { return x; }
+    static V abs(V v) { return std::fabs(v); }
     static double at(V v, int) { return v; }
     static void set(V& v, int, double x) { v = x; }
     static M both(M a, M b) { return a & b; }
@@ -244,11 +247,20 @@ struct Lanes {
         std::memcpy(&v, p, sizeof v);
         return v;
     }
+    // Lane k from p[W - 1 - k].
+    [[gnu::always_inline]] static V load_reversed(const double* p) {
+        const V v = load(p);
+        if constexpr (W == 2) return __builtin_shufflevector(v, v, 1, 0);
+        else return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+    }
+    [[gnu::always_inline]] static void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
     // Every lane x, bit for bit (-0 included).
     [[gnu::always_inline]] static V all(double x) {
         if constexpr (W == 2) return V{x, x};
         else return V{x, x, x, x};
     }
+    // Each lane with its sign bit cleared, as std::fabs.
+    [[gnu::always_inline]] static V abs(V v) { return (V)((M)v & ~(M)all(-0.0)); }
     [[gnu::always_inline]] static double at(V v, int k) { return v[k]; }
     [[gnu::always_inline]] static void set(V& v, int k, double x) { v[k] = x; }
     [[gnu::always_inline]] static M both(M a, M b) { return a & b; }
@@ -505,6 +517,60 @@ template <Keep KEEP, int STEP>
     return int16_t(k0 + STEP * (t - 1));
 }
 
+// The terms of the points u .. u + W - 1 of anchor k0's row in direction
+// STEP that each point gives alone (QpTerms::extend then sums them in
+// order): y, w, dx and inv, and in S2, S3, P and PA the point's own term of
+// each sum (dx w, dx**2 w, y w, |y| w), lane by lane with the operations of
+// one point.
+template <class L, int STEP>
+[[gnu::always_inline]] inline void point_terms(QpTerms::Row& r, int16_t k0, double X0, int u) {
+    using V = typename L::V;
+    constexpr int W = sizeof(V) / sizeof(double);
+    const double *xq = QPWORK.XQ.data(), *yq = QPWORK.YQ.data();  // point i at i - 1
+    const int i = k0 + STEP * u;                                   // the first point of the group
+    const V x = STEP > 0 ? L::load(xq + i - 1) : L::load_reversed(xq + i - W);
+    const V y = STEP > 0 ? L::load(yq + i - 1) : L::load_reversed(yq + i - W);
+    const V dx = L::all(X0) - x, d = dx * dx, w = d / (y * y);
+    const V inv = d > L::all(0.0) ? L::all(1.0) / d : L::all(-1.0);
+    const size_t k = size_t(u - 1);
+    L::store(&r.y[k], y);
+    L::store(&r.w[k], w);
+    L::store(&r.dx[k], dx);
+    L::store(&r.inv[k], inv);
+    L::store(&r.S2[k], dx * w);
+    L::store(&r.S3[k], d * w);
+    L::store(&r.P[k], y * w);
+    L::store(&r.PA[k], L::abs(y) * w);
+}
+
+// point_terms of the points from .. upto, W at a time, the rest one by one.
+template <int W, int STEP>
+[[gnu::always_inline]] inline void points_terms_lanes(QpTerms::Row& r, int16_t k0, int from, int upto) {
+    const double X0 = QPWORK.XQ(k0);
+    int u = from;
+    if constexpr (W > 1)
+        for (; u + W - 1 <= upto; u += W) point_terms<Lanes<W>, STEP>(r, k0, X0, u);
+    for (; u <= upto; ++u) point_terms<Lanes<1>, STEP>(r, k0, X0, u);
+}
+
+#if KOLM_VECTOR
+template <int STEP>
+KOLM_AVX2_TARGET [[gnu::noinline]] void points_terms_quads(QpTerms::Row& r, int16_t k0, int from, int upto) {
+    points_terms_lanes<4, STEP>(r, k0, from, upto);
+}
+#endif
+
+// point_terms in as many lanes as vector_width() has.
+template <int STEP>
+void points_terms(QpTerms::Row& r, int16_t k0, int from, int upto) {
+#if KOLM_VECTOR
+    const VectorWidth width = vector_width();
+    if (width == VectorWidth::avx2) return points_terms_quads<STEP>(r, k0, from, upto);
+    if (width == VectorWidth::sse2) return points_terms_lanes<2, STEP>(r, k0, from, upto);
+#endif
+    points_terms_lanes<1, STEP>(r, k0, from, upto);
+}
+
 // Whether the downward growth from a.k0 (T set) surely fails before it
 // takes point m (m < k0). A growth that takes m takes every point before
 // it, so the test is made at the deepest point p on the way to m that the
@@ -582,31 +648,28 @@ const QpTerms::Row& QpTerms::extend(int16_t k0, int step, int t, int tmax) {
         const size_t cap = size_t(std::max(upto, 2 * int(r.y.size())));
         for (std::vector<double>* v : {&r.y, &r.w, &r.dx, &r.S2, &r.S3, &r.inv, &r.P, &r.Q, &r.PA}) v->resize(cap);
     }
-    const double X0 = QPWORK.XQ(k0);
+    const int from = r.built + 1;
+    if (from > upto) return r;
+    // Each point's own terms, several points at a time; then the sums in
+    // the order of the points, as a growth adds them.
+    if (step < 0) points_terms<-1>(r, k0, from, upto);
+    else points_terms<1>(r, k0, from, upto);
     const size_t last = size_t(std::max(r.built - 1, 0));
     double S2 = r.built > 0 ? r.S2[last] : 0.0, S3 = r.built > 0 ? r.S3[last] : 0.0;
     double P = r.built > 0 ? r.P[last] : 0.0, Q = r.built > 0 ? r.Q[last] : 0.0, PA = r.built > 0 ? r.PA[last] : 0.0;
-    for (int u = r.built + 1; u <= upto; ++u) {
-        const int i = k0 + step * u;
-        const double dx = X0 - QPWORK.XQ(i), y = QPWORK.YQ(i);
-        const double w = dx * dx / (y * y);
-        S2 += dx * w;
-        S3 += dx * dx * w;
-        P += y * w;
-        Q += w;
-        PA += std::fabs(y) * w;
-        const double d = dx * dx, inv = d > 0.0 ? 1.0 / d : -1.0;
-        if (!(S3 > 0.0 && inv > 0.0) && r.irregular == INT_MAX) r.irregular = u;
+    for (int u = from; u <= upto; ++u) {
         const size_t k = size_t(u - 1);
-        r.y[k] = y;
-        r.w[k] = w;
-        r.dx[k] = dx;
+        S2 += r.S2[k];
+        S3 += r.S3[k];
+        P += r.P[k];
+        Q += r.w[k];
+        PA += r.PA[k];
         r.S2[k] = S2;
         r.S3[k] = S3;
-        r.inv[k] = inv;
         r.P[k] = P;
         r.Q[k] = Q;
         r.PA[k] = PA;
+        if (!(S3 > 0.0 && r.inv[k] > 0.0) && r.irregular == INT_MAX) r.irregular = u;
     }
     r.built = std::max(r.built, upto);
     return r;
