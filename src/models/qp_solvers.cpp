@@ -217,6 +217,7 @@ struct Lanes<1> {
     static V load(const double* p) { return *p; }
     static V load_reversed(const double* p) { return *p; }
     static void store(double* p, V v) { *p = v; }
+    static void store_reversed(double* p, V v) { *p = v; }
     static V all(double x) { return x; }
     static V abs(V v) { return std::fabs(v); }
     static double at(V v, int) { return v; }
@@ -254,6 +255,11 @@ struct Lanes {
         else return __builtin_shufflevector(v, v, 3, 2, 1, 0);
     }
     [[gnu::always_inline]] static void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
+    // Lane k to p[W - 1 - k].
+    [[gnu::always_inline]] static void store_reversed(double* p, V v) {
+        if constexpr (W == 2) store(p, __builtin_shufflevector(v, v, 1, 0));
+        else store(p, __builtin_shufflevector(v, v, 3, 2, 1, 0));
+    }
     // Every lane x, bit for bit (-0 included).
     [[gnu::always_inline]] static V all(double x) {
         if constexpr (W == 2) return V{x, x};
@@ -454,11 +460,25 @@ template <int W, Keep KEEP, int STEP>
         if constexpr (KEEP == Keep::values) {
             const V X0 = L::all(a.X0), A = N / S3;
             const V B = D0 - 2.0 * A * X0, C = (A * X0 - D0) * X0 + Y0;
-            for (int k = 0; k < W && k <= taken; ++k) {
-                const int i = a.k0 + STEP * (t + k);
-                const double x = QPWORK.XQ(i), Ak = L::at(A, k), Bk = L::at(B, k), Ck = L::at(C, k);
-                (*rec.yfit)(i) = (Ak * x + Bk) * x + Ck;
-                (*rec.dyfit)(i) = 2.0 * Ak * x + Bk;
+            // The group's points i0, i0 + STEP, ... lie at i0 - 1, ... in
+            // the arrays, descending when STEP < 0.
+            const int i0 = a.k0 + STEP * t, low = STEP > 0 ? i0 - 1 : i0 - W;
+            const V x = STEP > 0 ? L::load(QPWORK.XQ.data() + low) : L::load_reversed(QPWORK.XQ.data() + low);
+            const V yv = (A * x + B) * x + C, dv = 2.0 * A * x + B;
+            if (taken >= W - 1) {
+                double *yfit = rec.yfit->data() + low, *dyfit = rec.dyfit->data() + low;
+                if constexpr (STEP > 0) {
+                    L::store(yfit, yv);
+                    L::store(dyfit, dv);
+                } else {
+                    L::store_reversed(yfit, yv);
+                    L::store_reversed(dyfit, dv);
+                }
+            } else {
+                for (int k = 0; k <= taken; ++k) {
+                    (*rec.yfit)(i0 + STEP * k) = L::at(yv, k);
+                    (*rec.dyfit)(i0 + STEP * k) = L::at(dv, k);
+                }
             }
         }
         if (taken < W) return taken;
