@@ -573,22 +573,70 @@ template <int W, int STEP>
     for (; u <= upto; ++u) point_terms<Lanes<1>, STEP>(r, k0, X0, u);
 }
 
+// The first point u of from .. upto (its sums built) where S3 or dx**2 is
+// not positive, W points at a time, the rest one by one; INT_MAX if none.
+template <int W>
+[[gnu::always_inline]] inline int first_irregular_lanes(const QpTerms::Row& r, int from, int upto) {
+    int u = from;
+#if KOLM_VECTOR
+    if constexpr (W > 1) {
+        using L = Lanes<W>;
+        const typename L::V zero = L::all(0.0);
+        for (; u + W - 1 <= upto; u += W) {
+            const size_t k = size_t(u - 1);
+            const unsigned ok = L::bits(L::both(L::load(&r.S3[k]) > zero, L::load(&r.inv[k]) > zero));
+            if (ok != (1u << W) - 1) return u + std::countr_one(ok);
+        }
+    }
+#endif
+    for (; u <= upto; ++u)
+        if (!(r.S3[size_t(u - 1)] > 0.0 && r.inv[size_t(u - 1)] > 0.0)) return u;
+    return INT_MAX;
+}
+
+// The row of anchor k0 in direction STEP built on from point `from` (the
+// points before it built) to upto: each point's own terms W points at a
+// time, then the sums in the order of the points, as a growth adds them,
+// then the first irregular point unless there is one before.
+template <int W, int STEP>
+[[gnu::always_inline]] inline void build_lanes(QpTerms::Row& r, int16_t k0, int from, int upto) {
+    points_terms_lanes<W, STEP>(r, k0, from, upto);
+    const bool first = from == 1;
+    const size_t last = size_t(first ? 0 : from - 2);
+    double S2 = first ? 0.0 : r.S2[last], S3 = first ? 0.0 : r.S3[last];
+    double P = first ? 0.0 : r.P[last], Q = first ? 0.0 : r.Q[last], PA = first ? 0.0 : r.PA[last];
+    for (int u = from; u <= upto; ++u) {
+        const size_t k = size_t(u - 1);
+        S2 += r.S2[k];
+        S3 += r.S3[k];
+        P += r.P[k];
+        Q += r.w[k];
+        PA += r.PA[k];
+        r.S2[k] = S2;
+        r.S3[k] = S3;
+        r.P[k] = P;
+        r.Q[k] = Q;
+        r.PA[k] = PA;
+    }
+    if (r.irregular == INT_MAX) r.irregular = first_irregular_lanes<W>(r, from, upto);
+}
+
 #if KOLM_VECTOR
 template <int STEP>
-KOLM_AVX2_TARGET [[gnu::noinline]] void points_terms_quads(QpTerms::Row& r, int16_t k0, int from, int upto) {
-    points_terms_lanes<4, STEP>(r, k0, from, upto);
+KOLM_AVX2_TARGET [[gnu::noinline]] void build_quads(QpTerms::Row& r, int16_t k0, int from, int upto) {
+    build_lanes<4, STEP>(r, k0, from, upto);
 }
 #endif
 
-// point_terms in as many lanes as vector_width() has.
+// build_lanes in as many lanes as vector_width() has.
 template <int STEP>
-void points_terms(QpTerms::Row& r, int16_t k0, int from, int upto) {
+void build(QpTerms::Row& r, int16_t k0, int from, int upto) {
 #if KOLM_VECTOR
     const VectorWidth width = vector_width();
-    if (width == VectorWidth::avx2) return points_terms_quads<STEP>(r, k0, from, upto);
-    if (width == VectorWidth::sse2) return points_terms_lanes<2, STEP>(r, k0, from, upto);
+    if (width == VectorWidth::avx2) return build_quads<STEP>(r, k0, from, upto);
+    if (width == VectorWidth::sse2) return build_lanes<2, STEP>(r, k0, from, upto);
 #endif
-    points_terms_lanes<1, STEP>(r, k0, from, upto);
+    build_lanes<1, STEP>(r, k0, from, upto);
 }
 
 // Whether the downward growth from a.k0 (T set) surely fails before it
@@ -670,27 +718,8 @@ const QpTerms::Row& QpTerms::extend(int16_t k0, int step, int t, int tmax) {
     }
     const int from = r.built + 1;
     if (from > upto) return r;
-    // Each point's own terms, several points at a time; then the sums in
-    // the order of the points, as a growth adds them.
-    if (step < 0) points_terms<-1>(r, k0, from, upto);
-    else points_terms<1>(r, k0, from, upto);
-    const size_t last = size_t(std::max(r.built - 1, 0));
-    double S2 = r.built > 0 ? r.S2[last] : 0.0, S3 = r.built > 0 ? r.S3[last] : 0.0;
-    double P = r.built > 0 ? r.P[last] : 0.0, Q = r.built > 0 ? r.Q[last] : 0.0, PA = r.built > 0 ? r.PA[last] : 0.0;
-    for (int u = from; u <= upto; ++u) {
-        const size_t k = size_t(u - 1);
-        S2 += r.S2[k];
-        S3 += r.S3[k];
-        P += r.P[k];
-        Q += r.w[k];
-        PA += r.PA[k];
-        r.S2[k] = S2;
-        r.S3[k] = S3;
-        r.P[k] = P;
-        r.Q[k] = Q;
-        r.PA[k] = PA;
-        if (!(S3 > 0.0 && r.inv[k] > 0.0) && r.irregular == INT_MAX) r.irregular = u;
-    }
+    if (step < 0) build<-1>(r, k0, from, upto);
+    else build<1>(r, k0, from, upto);
     r.built = std::max(r.built, upto);
     return r;
 }
