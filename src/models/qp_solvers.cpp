@@ -639,9 +639,9 @@ void build(QpTerms::Row& r, int16_t k0, int from, int upto) {
     build_lanes<1, STEP>(r, k0, from, upto);
 }
 
-// Whether the downward growth from a.k0 (T set) surely fails before it
-// takes point m (m < k0). A growth that takes m takes every point before
-// it, so the test is made at the deepest point p on the way to m that the
+// Whether the downward growth from k0 (value Y0, slope D0, the largest
+// passing residual T) surely fails before it takes point m (m < k0). A
+// growth that takes m takes every point before it, so the test is made at the deepest point p on the way to m that the
 // terms built so far reach: a necessary condition for taking p, on the
 // segment over k0 - 1 .. p alone. Every point lies below Y0, and A = N / S3
 // lies within the bounds of every point taken. N is estimated from the
@@ -653,19 +653,19 @@ void build(QpTerms::Row& r, int16_t k0, int from, int upto) {
 // computed as the growth computes them, and so is their product with S3.
 // False (grow it) wherever a term is irregular or not a number.
 template <int STEP>
-bool surely_stops_before(const Anchor& a, int16_t m, QpTerms& terms) {
-    const QpTerms::Row* row = &terms.row(a.k0, STEP);
-    const int tm = std::min(STEP < 0 ? a.k0 - m : m - a.k0, row->built);
+bool surely_stops_before(int16_t k0, double Y0, double D0, double T, int16_t m, QpTerms& terms) {
+    const QpTerms::Row* row = &terms.row(k0, STEP);
+    const int tm = std::min(STEP < 0 ? k0 - m : m - k0, row->built);
     if (tm < 1 || row->irregular <= tm) return false;
     const size_t um = size_t(tm - 1);
     // Every point taken lies below the anchor value.
-    if (!(row->y[um] < a.Y0) || !(row->y[0] < a.Y0)) return true;
-    const double S2D0 = row->S2[um] * a.D0, S3 = row->S3[um];
-    const double N = S2D0 + (row->P[um] - a.Y0 * row->Q[um]);
-    const double margin = 1e-9 * (row->PA[um] + std::fabs(a.Y0) * row->Q[um] + std::fabs(S2D0));
+    if (!(row->y[um] < Y0) || !(row->y[0] < Y0)) return true;
+    const double S2D0 = row->S2[um] * D0, S3 = row->S3[um];
+    const double N = S2D0 + (row->P[um] - Y0 * row->Q[um]);
+    const double margin = 1e-9 * (row->PA[um] + std::fabs(Y0) * row->Q[um] + std::fabs(S2D0));
     const double above = N + margin, below = N - margin;
     const auto outside = [&](size_t u) {
-        const double y = row->y[u], yd = y - a.Y0, r = yd + a.D0 * row->dx[u], ty = a.T * y, inv = row->inv[u];
+        const double y = row->y[u], yd = y - Y0, r = yd + D0 * row->dx[u], ty = T * y, inv = row->inv[u];
         const double lo = (r - ty) * inv, hi = (r + ty) * inv;
         return above < lo * S3 || below > hi * S3;
     };
@@ -749,11 +749,12 @@ int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFI
     // runs without branches, as a growth that takes no point is common.
     const double T = passing_limit(E);
     for (int16_t KU = KLO; KU <= KHI; ++KU) {
-        const Anchor a{KU, QPWORK.XQ(KU), YFIT2(KU), DYFIT2(KU), T, E};
         // An anchor counts only when its growth goes below best (K1 is
         // below it): down to best - 1 at least.
-        if (KU > K1 && best - 1 < KU && best - 1 >= K1 && surely_stops_before<-1>(a, int16_t(best - 1), *terms))
+        if (KU > K1 && best - 1 < KU && best - 1 >= K1 &&
+            surely_stops_before<-1>(KU, YFIT2(KU), DYFIT2(KU), T, int16_t(best - 1), *terms))
             continue;
+        const Anchor a{KU, QPWORK.XQ(KU), YFIT2(KU), DYFIT2(KU), T, E};
         const int16_t K13 = KU > K1 ? grow<Keep::nothing, -1>(a, K1, {}, *terms)
                                     : grow<Keep::nothing>(KU, K1, a.Y0, a.D0, E, {}, terms);
         if (K13 == K1 && KU != K1) return K1;
