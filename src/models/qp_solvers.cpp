@@ -215,7 +215,11 @@ struct Lanes<1> {
     using V = double;
     using M = bool;
     static V load(const double* p) { return *p; }
+    static V load_reversed(const double* p) { return *p; }
+    static void store(double* p, V v) { *p = v; }
+    static void store_reversed(double* p, V v) { *p = v; }
     static V all(double x) { return x; }
+    static V abs(V v) { return std::fabs(v); }
     static double at(V v, int) { return v; }
     static void set(V& v, int, double x) { v = x; }
     static M both(M a, M b) { return a & b; }
@@ -244,11 +248,25 @@ struct Lanes {
         std::memcpy(&v, p, sizeof v);
         return v;
     }
+    // Lane k from p[W - 1 - k].
+    [[gnu::always_inline]] static V load_reversed(const double* p) {
+        const V v = load(p);
+        if constexpr (W == 2) return __builtin_shufflevector(v, v, 1, 0);
+        else return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+    }
+    [[gnu::always_inline]] static void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
+    // Lane k to p[W - 1 - k].
+    [[gnu::always_inline]] static void store_reversed(double* p, V v) {
+        if constexpr (W == 2) store(p, __builtin_shufflevector(v, v, 1, 0));
+        else store(p, __builtin_shufflevector(v, v, 3, 2, 1, 0));
+    }
     // Every lane x, bit for bit (-0 included).
     [[gnu::always_inline]] static V all(double x) {
         if constexpr (W == 2) return V{x, x};
         else return V{x, x, x, x};
     }
+    // Each lane with its sign bit cleared, as std::fabs.
+    [[gnu::always_inline]] static V abs(V v) { return (V)((M)v & ~(M)all(-0.0)); }
     [[gnu::always_inline]] static double at(V v, int k) { return v[k]; }
     [[gnu::always_inline]] static void set(V& v, int k, double x) { v[k] = x; }
     [[gnu::always_inline]] static M both(M a, M b) { return a & b; }
@@ -442,11 +460,25 @@ template <int W, Keep KEEP, int STEP>
         if constexpr (KEEP == Keep::values) {
             const V X0 = L::all(a.X0), A = N / S3;
             const V B = D0 - 2.0 * A * X0, C = (A * X0 - D0) * X0 + Y0;
-            for (int k = 0; k < W && k <= taken; ++k) {
-                const int i = a.k0 + STEP * (t + k);
-                const double x = QPWORK.XQ(i), Ak = L::at(A, k), Bk = L::at(B, k), Ck = L::at(C, k);
-                (*rec.yfit)(i) = (Ak * x + Bk) * x + Ck;
-                (*rec.dyfit)(i) = 2.0 * Ak * x + Bk;
+            // The group's points i0, i0 + STEP, ... lie at i0 - 1, ... in
+            // the arrays, descending when STEP < 0.
+            const int i0 = a.k0 + STEP * t, low = STEP > 0 ? i0 - 1 : i0 - W;
+            const V x = STEP > 0 ? L::load(QPWORK.XQ.data() + low) : L::load_reversed(QPWORK.XQ.data() + low);
+            const V yv = (A * x + B) * x + C, dv = 2.0 * A * x + B;
+            if (taken >= W - 1) {
+                double *yfit = rec.yfit->data() + low, *dyfit = rec.dyfit->data() + low;
+                if constexpr (STEP > 0) {
+                    L::store(yfit, yv);
+                    L::store(dyfit, dv);
+                } else {
+                    L::store_reversed(yfit, yv);
+                    L::store_reversed(dyfit, dv);
+                }
+            } else {
+                for (int k = 0; k <= taken; ++k) {
+                    (*rec.yfit)(i0 + STEP * k) = L::at(yv, k);
+                    (*rec.dyfit)(i0 + STEP * k) = L::at(dv, k);
+                }
             }
         }
         if (taken < W) return taken;
@@ -505,9 +537,111 @@ template <Keep KEEP, int STEP>
     return int16_t(k0 + STEP * (t - 1));
 }
 
-// Whether the downward growth from a.k0 (T set) surely fails before it
-// takes point m (m < k0). A growth that takes m takes every point before
-// it, so the test is made at the deepest point p on the way to m that the
+// The terms of the points u .. u + W - 1 of anchor k0's row in direction
+// STEP that each point gives alone (QpTerms::extend then sums them in
+// order): y, w, dx and inv, and in S2, S3, P and PA the point's own term of
+// each sum (dx w, dx**2 w, y w, |y| w), lane by lane with the operations of
+// one point.
+template <class L, int STEP>
+[[gnu::always_inline]] inline void point_terms(QpTerms::Row& r, int16_t k0, double X0, int u) {
+    using V = typename L::V;
+    constexpr int W = sizeof(V) / sizeof(double);
+    const double *xq = QPWORK.XQ.data(), *yq = QPWORK.YQ.data();  // point i at i - 1
+    const int i = k0 + STEP * u;                                   // the first point of the group
+    const V x = STEP > 0 ? L::load(xq + i - 1) : L::load_reversed(xq + i - W);
+    const V y = STEP > 0 ? L::load(yq + i - 1) : L::load_reversed(yq + i - W);
+    const V dx = L::all(X0) - x, d = dx * dx, w = d / (y * y);
+    const V inv = d > L::all(0.0) ? L::all(1.0) / d : L::all(-1.0);
+    const size_t k = size_t(u - 1);
+    L::store(&r.y[k], y);
+    L::store(&r.w[k], w);
+    L::store(&r.dx[k], dx);
+    L::store(&r.inv[k], inv);
+    L::store(&r.S2[k], dx * w);
+    L::store(&r.S3[k], d * w);
+    L::store(&r.P[k], y * w);
+    L::store(&r.PA[k], L::abs(y) * w);
+}
+
+// point_terms of the points from .. upto, W at a time, the rest one by one.
+template <int W, int STEP>
+[[gnu::always_inline]] inline void points_terms_lanes(QpTerms::Row& r, int16_t k0, int from, int upto) {
+    const double X0 = QPWORK.XQ(k0);
+    int u = from;
+    if constexpr (W > 1)
+        for (; u + W - 1 <= upto; u += W) point_terms<Lanes<W>, STEP>(r, k0, X0, u);
+    for (; u <= upto; ++u) point_terms<Lanes<1>, STEP>(r, k0, X0, u);
+}
+
+// The first point u of from .. upto (its sums built) where S3 or dx**2 is
+// not positive, W points at a time, the rest one by one; INT_MAX if none.
+template <int W>
+[[gnu::always_inline]] inline int first_irregular_lanes(const QpTerms::Row& r, int from, int upto) {
+    int u = from;
+#if KOLM_VECTOR
+    if constexpr (W > 1) {
+        using L = Lanes<W>;
+        const typename L::V zero = L::all(0.0);
+        for (; u + W - 1 <= upto; u += W) {
+            const size_t k = size_t(u - 1);
+            const unsigned ok = L::bits(L::both(L::load(&r.S3[k]) > zero, L::load(&r.inv[k]) > zero));
+            if (ok != (1u << W) - 1) return u + std::countr_one(ok);
+        }
+    }
+#endif
+    for (; u <= upto; ++u)
+        if (!(r.S3[size_t(u - 1)] > 0.0 && r.inv[size_t(u - 1)] > 0.0)) return u;
+    return INT_MAX;
+}
+
+// The row of anchor k0 in direction STEP built on from point `from` (the
+// points before it built) to upto: each point's own terms W points at a
+// time, then the sums in the order of the points, as a growth adds them,
+// then the first irregular point unless there is one before.
+template <int W, int STEP>
+[[gnu::always_inline]] inline void build_lanes(QpTerms::Row& r, int16_t k0, int from, int upto) {
+    points_terms_lanes<W, STEP>(r, k0, from, upto);
+    const bool first = from == 1;
+    const size_t last = size_t(first ? 0 : from - 2);
+    double S2 = first ? 0.0 : r.S2[last], S3 = first ? 0.0 : r.S3[last];
+    double P = first ? 0.0 : r.P[last], Q = first ? 0.0 : r.Q[last], PA = first ? 0.0 : r.PA[last];
+    for (int u = from; u <= upto; ++u) {
+        const size_t k = size_t(u - 1);
+        S2 += r.S2[k];
+        S3 += r.S3[k];
+        P += r.P[k];
+        Q += r.w[k];
+        PA += r.PA[k];
+        r.S2[k] = S2;
+        r.S3[k] = S3;
+        r.P[k] = P;
+        r.Q[k] = Q;
+        r.PA[k] = PA;
+    }
+    if (r.irregular == INT_MAX) r.irregular = first_irregular_lanes<W>(r, from, upto);
+}
+
+#if KOLM_VECTOR
+template <int STEP>
+KOLM_AVX2_TARGET [[gnu::noinline]] void build_quads(QpTerms::Row& r, int16_t k0, int from, int upto) {
+    build_lanes<4, STEP>(r, k0, from, upto);
+}
+#endif
+
+// build_lanes in as many lanes as vector_width() has.
+template <int STEP>
+void build(QpTerms::Row& r, int16_t k0, int from, int upto) {
+#if KOLM_VECTOR
+    const VectorWidth width = vector_width();
+    if (width == VectorWidth::avx2) return build_quads<STEP>(r, k0, from, upto);
+    if (width == VectorWidth::sse2) return build_lanes<2, STEP>(r, k0, from, upto);
+#endif
+    build_lanes<1, STEP>(r, k0, from, upto);
+}
+
+// Whether the downward growth from k0 (value Y0, slope D0, the largest
+// passing residual T) surely fails before it takes point m (m < k0). A
+// growth that takes m takes every point before it, so the test is made at the deepest point p on the way to m that the
 // terms built so far reach: a necessary condition for taking p, on the
 // segment over k0 - 1 .. p alone. Every point lies below Y0, and A = N / S3
 // lies within the bounds of every point taken. N is estimated from the
@@ -519,19 +653,19 @@ template <Keep KEEP, int STEP>
 // computed as the growth computes them, and so is their product with S3.
 // False (grow it) wherever a term is irregular or not a number.
 template <int STEP>
-bool surely_stops_before(const Anchor& a, int16_t m, QpTerms& terms) {
-    const QpTerms::Row* row = &terms.row(a.k0, STEP);
-    const int tm = std::min(STEP < 0 ? a.k0 - m : m - a.k0, row->built);
+bool surely_stops_before(int16_t k0, double Y0, double D0, double T, int16_t m, QpTerms& terms) {
+    const QpTerms::Row* row = &terms.row(k0, STEP);
+    const int tm = std::min(STEP < 0 ? k0 - m : m - k0, row->built);
     if (tm < 1 || row->irregular <= tm) return false;
     const size_t um = size_t(tm - 1);
     // Every point taken lies below the anchor value.
-    if (!(row->y[um] < a.Y0) || !(row->y[0] < a.Y0)) return true;
-    const double S2D0 = row->S2[um] * a.D0, S3 = row->S3[um];
-    const double N = S2D0 + (row->P[um] - a.Y0 * row->Q[um]);
-    const double margin = 1e-9 * (row->PA[um] + std::fabs(a.Y0) * row->Q[um] + std::fabs(S2D0));
+    if (!(row->y[um] < Y0) || !(row->y[0] < Y0)) return true;
+    const double S2D0 = row->S2[um] * D0, S3 = row->S3[um];
+    const double N = S2D0 + (row->P[um] - Y0 * row->Q[um]);
+    const double margin = 1e-9 * (row->PA[um] + std::fabs(Y0) * row->Q[um] + std::fabs(S2D0));
     const double above = N + margin, below = N - margin;
     const auto outside = [&](size_t u) {
-        const double y = row->y[u], yd = y - a.Y0, r = yd + a.D0 * row->dx[u], ty = a.T * y, inv = row->inv[u];
+        const double y = row->y[u], yd = y - Y0, r = yd + D0 * row->dx[u], ty = T * y, inv = row->inv[u];
         const double lo = (r - ty) * inv, hi = (r + ty) * inv;
         return above < lo * S3 || below > hi * S3;
     };
@@ -582,32 +716,10 @@ const QpTerms::Row& QpTerms::extend(int16_t k0, int step, int t, int tmax) {
         const size_t cap = size_t(std::max(upto, 2 * int(r.y.size())));
         for (std::vector<double>* v : {&r.y, &r.w, &r.dx, &r.S2, &r.S3, &r.inv, &r.P, &r.Q, &r.PA}) v->resize(cap);
     }
-    const double X0 = QPWORK.XQ(k0);
-    const size_t last = size_t(std::max(r.built - 1, 0));
-    double S2 = r.built > 0 ? r.S2[last] : 0.0, S3 = r.built > 0 ? r.S3[last] : 0.0;
-    double P = r.built > 0 ? r.P[last] : 0.0, Q = r.built > 0 ? r.Q[last] : 0.0, PA = r.built > 0 ? r.PA[last] : 0.0;
-    for (int u = r.built + 1; u <= upto; ++u) {
-        const int i = k0 + step * u;
-        const double dx = X0 - QPWORK.XQ(i), y = QPWORK.YQ(i);
-        const double w = dx * dx / (y * y);
-        S2 += dx * w;
-        S3 += dx * dx * w;
-        P += y * w;
-        Q += w;
-        PA += std::fabs(y) * w;
-        const double d = dx * dx, inv = d > 0.0 ? 1.0 / d : -1.0;
-        if (!(S3 > 0.0 && inv > 0.0) && r.irregular == INT_MAX) r.irregular = u;
-        const size_t k = size_t(u - 1);
-        r.y[k] = y;
-        r.w[k] = w;
-        r.dx[k] = dx;
-        r.S2[k] = S2;
-        r.S3[k] = S3;
-        r.inv[k] = inv;
-        r.P[k] = P;
-        r.Q[k] = Q;
-        r.PA[k] = PA;
-    }
+    const int from = r.built + 1;
+    if (from > upto) return r;
+    if (step < 0) build<-1>(r, k0, from, upto);
+    else build<1>(r, k0, from, upto);
     r.built = std::max(r.built, upto);
     return r;
 }
@@ -637,11 +749,12 @@ int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFI
     // runs without branches, as a growth that takes no point is common.
     const double T = passing_limit(E);
     for (int16_t KU = KLO; KU <= KHI; ++KU) {
-        const Anchor a{KU, QPWORK.XQ(KU), YFIT2(KU), DYFIT2(KU), T, E};
         // An anchor counts only when its growth goes below best (K1 is
         // below it): down to best - 1 at least.
-        if (KU > K1 && best - 1 < KU && best - 1 >= K1 && surely_stops_before<-1>(a, int16_t(best - 1), *terms))
+        if (KU > K1 && best - 1 < KU && best - 1 >= K1 &&
+            surely_stops_before<-1>(KU, YFIT2(KU), DYFIT2(KU), T, int16_t(best - 1), *terms))
             continue;
+        const Anchor a{KU, QPWORK.XQ(KU), YFIT2(KU), DYFIT2(KU), T, E};
         const int16_t K13 = KU > K1 ? grow<Keep::nothing, -1>(a, K1, {}, *terms)
                                     : grow<Keep::nothing>(KU, K1, a.Y0, a.D0, E, {}, terms);
         if (K13 == K1 && KU != K1) return K1;

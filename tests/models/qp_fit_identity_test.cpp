@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -335,6 +336,68 @@ TEST(QpFitIdentity, SolversGrowAsTheReferenceGrows) {
     EXPECT_GT(partial, grown / 2);
     EXPECT_GT(ahead_odd, grown / 20);
     EXPECT_GT(ahead_even, grown / 20);
+}
+
+// The terms kept per anchor, built in every width in steps of random
+// length (so groups of points start anywhere and rows are taken up where
+// they were left), against their definitions added point after point: y,
+// w = dx**2 / y**2, dx, 1 / dx**2 (-1 where dx**2 is not positive), the
+// sums of dx w, dx**2 w, y w, w and |y| w, and the first irregular point,
+// bit for bit. Points that share a radius, and values of either sign, not
+// numbers or infinite, are among them.
+TEST(QpFitIdentity, KeptTermsAreTheirDefinitionsInEveryWidth) {
+    reset_run_state();
+    std::mt19937 g(17);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int irregular = 0, rows = 0;
+    for (int n = 0; n < 20; ++n) {
+        const int16_t N = rising_points(g, u);
+        for (int16_t i = 1; i <= N; ++i) {
+            const double v = u(g);
+            if (v < 0.02) QPWORK.YQ(i) = -QPWORK.YQ(i);
+            else if (v < 0.03) QPWORK.YQ(i) = n % 2 ? NAN : -INFINITY;
+            else if (v < 0.04) QPWORK.YQ(i) = 0.0;
+        }
+        for (const VectorWidth isa : qp_variants()) {
+            const testing::ChosenWidth chosen(isa);
+            QpTerms kept;
+            for (int k = 0; k < 60; ++k) {
+                const int16_t k0 = int16_t(1 + g() % N);
+                const int step = g() % 2 ? 1 : -1;
+                const int tmax = step < 0 ? k0 - 1 : N - k0;
+                if (tmax < 1) continue;
+                const QpTerms::Row* row = &kept.row(k0, step);
+                while (row->built < tmax) row = &kept.extend(k0, step, row->built + 1 + int(g() % 9), tmax);
+                const double X0 = QPWORK.XQ(k0);
+                double S2 = 0.0, S3 = 0.0, P = 0.0, Q = 0.0, PA = 0.0;
+                int first_irregular = INT_MAX;
+                for (int t = 1; t <= tmax; ++t) {
+                    const int16_t i = int16_t(k0 + step * t);
+                    const double dx = X0 - QPWORK.XQ(i), y = QPWORK.YQ(i), w = dx * dx / (y * y);
+                    const double inv = dx * dx > 0.0 ? 1.0 / (dx * dx) : -1.0;
+                    S2 += dx * w;
+                    S3 += dx * dx * w;
+                    P += y * w;
+                    Q += w;
+                    PA += std::fabs(y) * w;
+                    if (!(S3 > 0.0 && inv > 0.0) && first_irregular == INT_MAX) first_irregular = t;
+                    const size_t k = size_t(t - 1);
+                    const double want[] = {y, w, dx, inv, S2, S3, P, Q, PA};
+                    const double got[] = {row->y[k], row->w[k], row->dx[k], row->inv[k], row->S2[k],
+                                          row->S3[k], row->P[k], row->Q[k], row->PA[k]};
+                    for (int j = 0; j < 9; ++j)
+                        ASSERT_TRUE(same_bits(got[j], want[j]))
+                            << qp_variant_name(isa) << ": term " << j << " of point " << t << " from " << k0
+                            << " in direction " << step;
+                }
+                ASSERT_EQ(row->irregular, first_irregular) << qp_variant_name(isa) << ": from " << k0;
+                irregular += first_irregular != INT_MAX;
+                ++rows;
+            }
+        }
+    }
+    EXPECT_GT(irregular, rows / 10);
+    EXPECT_LT(irregular, rows / 2);
 }
 
 // The second look-ahead from every anchor of a range, as the fit runs it
