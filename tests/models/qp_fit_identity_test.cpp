@@ -381,10 +381,10 @@ TEST(QpFitIdentity, KeptTermsAreTheirDefinitionsInEveryWidth) {
                     Q += w;
                     PA += std::fabs(y) * w;
                     if (!(S3 > 0.0 && inv > 0.0) && first_irregular == INT_MAX) first_irregular = t;
-                    const size_t k = size_t(t - 1);
+                    const size_t at = size_t(t - 1);
                     const double want[] = {y, w, dx, inv, S2, S3, P, Q, PA};
-                    const double got[] = {row->y[k], row->w[k], row->dx[k], row->inv[k], row->S2[k],
-                                          row->S3[k], row->P[k], row->Q[k], row->PA[k]};
+                    const double got[] = {row->y[at], row->w[at], row->dx[at], row->inv[at], row->S2[at],
+                                          row->S3[at], row->P[at], row->Q[at], row->PA[at]};
                     for (int j = 0; j < 9; ++j)
                         ASSERT_TRUE(same_bits(got[j], want[j]))
                             << qp_variant_name(isa) << ": term " << j << " of point " << t << " from " << k0
