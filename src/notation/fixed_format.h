@@ -252,7 +252,12 @@ inline IoStat write_text(char* buf, int32_t len, const Format& f, std::initializ
 // Whether the value shows in the field of the format's first F or E
 // descriptor (shortened when the format shortens), neither as asterisks
 // nor as the format's marker. False when the format has no such descriptor.
+// Decided at once for the values any field of its kind and size takes
+// (finite, well inside a fixed field, anything finite in a shortening
+// exponent field wide enough), else by shows_written.
 bool shows(const Format& f, double v, bool single);
+// The same, decided by writing the value into a scratch field.
+bool shows_written(const Format& f, double v, bool single);
 
 // Writes the statement's lines to the text console.
 IoStat write_console(const Format& f, std::span<const OutItem> items);
