@@ -42,6 +42,7 @@
 // or an item whose type does not suit its descriptor).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -252,12 +253,28 @@ inline IoStat write_text(char* buf, int32_t len, const Format& f, std::initializ
 // Whether the value shows in the field of the format's first F or E
 // descriptor (shortened when the format shortens), neither as asterisks
 // nor as the format's marker. False when the format has no such descriptor.
-// Decided at once for the values any field of its kind and size takes
-// (finite, well inside a fixed field, anything finite in a shortening
-// exponent field wide enough), else by shows_written.
 bool shows(const Format& f, double v, bool single);
 // The same, decided by writing the value into a scratch field.
 bool shows_written(const Format& f, double v, bool single);
+
+// shows() for one format asked of many values: decided at once for the
+// values any field of its kind and size takes (well inside a fixed field,
+// anything finite in a shortening exponent field wide enough) and for
+// values not finite, else by writing the value.
+class ShownField {
+public:
+    explicit ShownField(const Format& f);
+    bool operator()(double v, bool single) const {
+        if (!std::isfinite(v)) return false;
+        if (std::fabs(v) < (v < 0.0 ? below_negative_ : below_)) return true;
+        return written(v, single);
+    }
+
+private:
+    bool written(double v, bool single) const;
+    const Format* format_;
+    double below_ = 0.0, below_negative_ = 0.0;  // magnitudes below these show (by sign)
+};
 
 // Writes the statement's lines to the text console.
 IoStat write_console(const Format& f, std::span<const OutItem> items);

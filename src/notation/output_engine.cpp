@@ -375,15 +375,16 @@ bool shows_written(const Format& f, double v, bool single) {
                                       : put_exp(scratch, v, d->w, d->d, d->e, f.fit());
 }
 
-bool shows(const Format& f, double v, bool single) {
+ShownField::ShownField(const Format& f) : format_(&f) {
     const Format::Desc* d = first_real_desc(f);
-    if (d == nullptr || !std::isfinite(v)) return false;
+    if (d == nullptr) return;
     if (d->kind == Format::Kind::F) {
         // Well inside the field with all its decimals: the columns before
         // the point hold the sign and the integer digits, and rounding to
         // the decimals cannot carry past the last of them.
-        const int digits = d->w - d->d - 1 - (v < 0.0 ? 1 : 0);
-        if (digits >= 1 && digits <= 8 && std::fabs(v) < POW10D[digits] - 1.0) return true;
+        const int digits = d->w - d->d - 1;
+        if (digits >= 1 && digits <= 8) below_ = POW10D[digits] - 1.0;
+        if (digits - 1 >= 1 && digits - 1 <= 8) below_negative_ = POW10D[digits - 1] - 1.0;
     } else if (f.fit() == Fit::shorten && d->d >= 1 && d->d <= 300 && d->e <= 30) {
         // A shortening E field takes every finite value when it holds the
         // longest text with all its digits and at most e exponent digits
@@ -391,10 +392,14 @@ bool shows(const Format& f, double v, bool single) {
         // dropped), and, for an exponent of more digits (a double's decimal
         // exponent has at most 3), the text with one mantissa digit.
         const int w = d->w, e = d->e;
-        if (w >= 1 + 1 + d->d + 2 + e && w >= 1 + 1 + 1 + 2 + std::max(e, 3)) return true;
+        if (w >= 1 + 1 + d->d + 2 + e && w >= 1 + 1 + 1 + 2 + std::max(e, 3))
+            below_ = below_negative_ = std::numeric_limits<double>::infinity();
     }
-    return shows_written(f, v, single);
 }
+
+bool ShownField::written(double v, bool single) const { return shows_written(*format_, v, single); }
+
+bool shows(const Format& f, double v, bool single) { return ShownField(f)(v, single); }
 
 IoStat write_console(const Format& f, std::span<const OutItem> items) {
     ConsoleSink sink;
