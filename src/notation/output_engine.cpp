@@ -379,12 +379,13 @@ ShownField::ShownField(const Format& f) : format_(&f) {
     const Format::Desc* d = first_real_desc(f);
     if (d == nullptr) return;
     if (d->kind == Format::Kind::F) {
-        // Well inside the field with all its decimals: the columns before
-        // the point hold the sign and the integer digits, and rounding to
-        // the decimals cannot carry past the last of them.
+        // Inside the field with all its decimals: the columns before the
+        // point hold the sign and the integer digits, and a magnitude below
+        // 10^digits - 0.5 rounds to at most that many integer digits at any
+        // number of decimals (the conversions round exactly).
         const int digits = d->w - d->d - 1;
-        if (digits >= 1 && digits <= 8) below_ = POW10D[digits] - 1.0;
-        if (digits - 1 >= 1 && digits - 1 <= 8) below_negative_ = POW10D[digits - 1] - 1.0;
+        if (digits >= 1 && digits <= 8) below_ = POW10D[digits] - 0.5;
+        if (digits - 1 >= 1 && digits - 1 <= 8) below_negative_ = POW10D[digits - 1] - 0.5;
     } else if (f.fit() == Fit::shorten && d->d >= 1 && d->d <= 300 && d->e <= 30) {
         // A shortening E field takes every finite value when it holds the
         // longest text with all its digits and at most e exponent digits
