@@ -269,6 +269,17 @@ public:
         if (std::fabs(v) < (v < 0.0 ? below_negative_ : below_)) return true;
         return written(v, single);
     }
+    // Whether each of the n values is one decided at once to show (none of
+    // them needs writing); a loop without branches.
+    template <class T>
+    bool all_at_once(const T* v, int32_t n) const {
+        bool all = true;
+        for (int32_t i = 0; i < n; ++i) {
+            const double x = v[i];
+            all &= std::fabs(x) < (x < 0.0 ? below_negative_ : below_);
+        }
+        return all;
+    }
 
 private:
     bool written(double v, bool single) const;

@@ -52,6 +52,7 @@ bool sao_unwritable_item(const SaoRecord& rec, SaoItem& bad) {
         if (dbl ? a.dbls == nullptr : a.reals == nullptr) continue;  // derived on writing
         const fmt::ShownField shows(sao_slot_format(row.slot_out, 5, true));
         const int32_t n = clamp_count(rec.DFI(g), row.cap_write);
+        if (dbl ? shows.all_at_once(a.dbls, n) : shows.all_at_once(a.reals, n)) continue;
         for (int32_t i = 0; i < n; ++i) {
             const double v = dbl ? a.dbls[i] : double(a.reals[i]);
             if (shows(v, !dbl)) continue;

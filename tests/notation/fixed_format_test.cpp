@@ -176,6 +176,22 @@ TEST(FixedFormatOutput, ShowsAgreesWithWritingTheValue) {
         for (Fit fit : {Fit::asterisks, Fit::shorten}) {
             const Format f(text, fit, 9999.0);
             ASSERT_TRUE(f.ok()) << text;
+            // Values taken all at once show, each of them; a row is taken
+            // at once when each of its values is.
+            const ShownField field(f);
+            bool all = true;
+            for (double v : values) {
+                const float s = float(v);
+                const bool at_once = field.all_at_once(&v, 1);
+                all = all && at_once;
+                if (at_once) {
+                    EXPECT_TRUE(shows_written(f, v, false)) << text << " " << v << " at once";
+                }
+                if (field.all_at_once(&s, 1)) {
+                    EXPECT_TRUE(shows_written(f, s, true)) << text << " " << s << " single at once";
+                }
+            }
+            EXPECT_EQ(field.all_at_once(values.data(), int32_t(values.size())), all) << text;
             for (double v : values) {
                 EXPECT_EQ(shows(f, v, false), shows_written(f, v, false)) << text << " " << v;
                 const float s = float(v);
