@@ -115,6 +115,20 @@ void PLOTRECV(int32_t MODE) {
     T.FEND = LAYCOF.FC(irgn + 1);
     const float first = MODE == RV_OWN ? T.FSTART : T.FSTART + 0.01f;
     const float last = MODE == RV_OWN || MODE == RV_ALL ? T.FEND : T.FEND - 0.01f;
+    if (!stage_drawing->active()) {
+        // Only the plot uses the heights. Of what computing them leaves
+        // behind, later routines read only the region's coefficients in A,
+        // loaded by every call for the region's own layer at a frequency not
+        // above the top; the first call's frequency is the curve's first,
+        // or its last when the first is not below it. The kernel terms a
+        // call forms (FSQR, DERPAR SU) are formed again by every routine
+        // that reads them, and the crossings SIKP keeps give the same
+        // values whether kept or formed anew.
+        const bool own = MODE != RV_E && MODE != RV_VALLEY && MODE != RV_F1;
+        const float f0 = first < last ? first : last;
+        if (own && f0 <= T.FEND) load_region_coefficients(irgn);
+        return;
+    }
     const float fm = T.FSTART + 0.8f * (T.FEND - T.FSTART);
     // 3., 4. The curve.
     CurvePoint pts[MAX_CURVE_POINTS];

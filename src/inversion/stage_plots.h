@@ -36,8 +36,8 @@ inline constexpr int MAX_CURVE_POINTS = 1024;
 // The drawing side of the stage plots.
 class StageDrawing {
 public:
-    // Something is drawn and kept; the extraordinary-ray curve, which only
-    // the plot uses, is computed only then.
+    // Something is drawn and kept; the recomputed curves, which only the
+    // plot uses, are computed only then.
     virtual bool active() const = 0;
     virtual void trace() = 0;   // the working trace
     virtual void header() = 0;  // time and sunspot lines
@@ -86,8 +86,9 @@ void EVFPLOT(int32_t MODE);
 // Recomputed ordinary-ray virtual heights of region IRGN by RECVIRT MODE
 // (1..5), drawn from FC(IRGN) to FC(IRGN+1) in steps of 0.1 S MHz; points
 // above 600 km in the lower 80 % of the range are left out, heights are
-// drawn at most at 700 km. Leaves FSTART = FC(IRGN), FEND = FC(IRGN+1)
-// and, through RECVIRT, A holding the region's coefficients.
+// drawn at most at 700 km. Computed only when the drawing side is active;
+// either way leaves FSTART = FC(IRGN), FEND = FC(IRGN+1) and, as RECVIRT
+// does, A holding the region's coefficients.
 // Reads: LAYCOF, LAYCTL, TRCSEC.
 // Writes: TRCSEC (FEND, FSTART); A through RECVIRT.
 void PLOTRECV(int32_t MODE);

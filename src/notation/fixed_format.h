@@ -42,6 +42,7 @@
 // or an item whose type does not suit its descriptor).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -253,6 +254,38 @@ inline IoStat write_text(char* buf, int32_t len, const Format& f, std::initializ
 // descriptor (shortened when the format shortens), neither as asterisks
 // nor as the format's marker. False when the format has no such descriptor.
 bool shows(const Format& f, double v, bool single);
+// The same, decided by writing the value into a scratch field.
+bool shows_written(const Format& f, double v, bool single);
+
+// shows() for one format asked of many values: decided at once for the
+// values any field of its kind and size takes (well inside a fixed field,
+// anything finite in a shortening exponent field wide enough) and for
+// values not finite, else by writing the value.
+class ShownField {
+public:
+    explicit ShownField(const Format& f);
+    bool operator()(double v, bool single) const {
+        if (!std::isfinite(v)) return false;
+        if (std::fabs(v) < (v < 0.0 ? below_negative_ : below_)) return true;
+        return written(v, single);
+    }
+    // Whether each of the n values is one decided at once to show (none of
+    // them needs writing); a loop without branches.
+    template <class T>
+    bool all_at_once(const T* v, int32_t n) const {
+        bool all = true;
+        for (int32_t i = 0; i < n; ++i) {
+            const double x = v[i];
+            all &= std::fabs(x) < (x < 0.0 ? below_negative_ : below_);
+        }
+        return all;
+    }
+
+private:
+    bool written(double v, bool single) const;
+    const Format* format_;
+    double below_ = 0.0, below_negative_ = 0.0;  // magnitudes below these show (by sign)
+};
 
 // Writes the statement's lines to the text console.
 IoStat write_console(const Format& f, std::span<const OutItem> items);

@@ -355,23 +355,52 @@ IoStat write_text(char* buf, int32_t len, const Format& f, std::span<const OutIt
     return st;
 }
 
-bool shows(const Format& f, double v, bool single) {
-    for (const Format::Desc& d : f.descs()) {
-        if (d.kind != Format::Kind::F && d.kind != Format::Kind::E) continue;
-        if (!std::isfinite(v)) return false;
-        // Well inside the field with all its decimals: no need to write it
-        // (the columns before the point hold the sign and the integer digits).
-        if (d.kind == Format::Kind::F) {
-            const int digits = d.w - d.d - 1 - (v < 0.0 ? 1 : 0);
-            if (digits >= 1 && digits <= 8 && std::fabs(v) < POW10D[digits] - 1.0) return true;
-        }
-        std::string& scratch = SHOWN;
-        scratch.clear();
-        return d.kind == Format::Kind::F ? put_fixed(scratch, v, single, d.w, d.d, f.fit())
-                                         : put_exp(scratch, v, d.w, d.d, d.e, f.fit());
-    }
-    return false;
+namespace {
+
+// The first F or E descriptor of f, null when it has none.
+const Format::Desc* first_real_desc(const Format& f) {
+    for (const Format::Desc& d : f.descs())
+        if (d.kind == Format::Kind::F || d.kind == Format::Kind::E) return &d;
+    return nullptr;
 }
+
+}  // namespace
+
+bool shows_written(const Format& f, double v, bool single) {
+    const Format::Desc* d = first_real_desc(f);
+    if (d == nullptr) return false;
+    std::string& scratch = SHOWN;
+    scratch.clear();
+    return d->kind == Format::Kind::F ? put_fixed(scratch, v, single, d->w, d->d, f.fit())
+                                      : put_exp(scratch, v, d->w, d->d, d->e, f.fit());
+}
+
+ShownField::ShownField(const Format& f) : format_(&f) {
+    const Format::Desc* d = first_real_desc(f);
+    if (d == nullptr) return;
+    if (d->kind == Format::Kind::F) {
+        // Inside the field with all its decimals: the columns before the
+        // point hold the sign and the integer digits, and a magnitude below
+        // 10^digits - 0.5 rounds to at most that many integer digits at any
+        // number of decimals (the conversions round exactly).
+        const int digits = d->w - d->d - 1;
+        if (digits >= 1 && digits <= 8) below_ = POW10D[digits] - 0.5;
+        if (digits - 1 >= 1 && digits - 1 <= 8) below_negative_ = POW10D[digits - 1] - 0.5;
+    } else if (f.fit() == Fit::shorten && d->d >= 1 && d->d <= 300 && d->e <= 30) {
+        // A shortening E field takes every finite value when it holds the
+        // longest text with all its digits and at most e exponent digits
+        // (sign, point, d digits, E, exponent sign; the 0 before the point
+        // dropped), and, for an exponent of more digits (a double's decimal
+        // exponent has at most 3), the text with one mantissa digit.
+        const int w = d->w, e = d->e;
+        if (w >= 1 + 1 + d->d + 2 + e && w >= 1 + 1 + 1 + 2 + std::max(e, 3))
+            below_ = below_negative_ = std::numeric_limits<double>::infinity();
+    }
+}
+
+bool ShownField::written(double v, bool single) const { return shows_written(*format_, v, single); }
+
+bool shows(const Format& f, double v, bool single) { return ShownField(f)(v, single); }
 
 IoStat write_console(const Format& f, std::span<const OutItem> items) {
     ConsoleSink sink;

@@ -50,11 +50,12 @@ bool sao_unwritable_item(const SaoRecord& rec, SaoItem& bad) {
         const SaoGroupData a = row.arrays(r);
         const bool dbl = row.kind == SaoKind::D;
         if (dbl ? a.dbls == nullptr : a.reals == nullptr) continue;  // derived on writing
-        const fmt::Format& f = sao_slot_format(row.slot_out, 5, true);
+        const fmt::ShownField shows(sao_slot_format(row.slot_out, 5, true));
         const int32_t n = clamp_count(rec.DFI(g), row.cap_write);
+        if (dbl ? shows.all_at_once(a.dbls, n) : shows.all_at_once(a.reals, n)) continue;
         for (int32_t i = 0; i < n; ++i) {
             const double v = dbl ? a.dbls[i] : double(a.reals[i]);
-            if (fmt::shows(f, v, !dbl)) continue;
+            if (shows(v, !dbl)) continue;
             bad = {int16_t(g), i + 1, v};
             return true;
         }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "blocks/peltarscale.h"
@@ -175,7 +176,8 @@ TEST_F(StagePlots, CurvesFollowTheModelTraces) {
     }
 }
 
-// The blocks the inversion leaves for the output and for the next record.
+// Every shared block, as the inversion leaves it for the output and for
+// the next record.
 std::vector<unsigned char> results() {
     std::vector<unsigned char> out;
     auto add = [&](const auto& block) {
@@ -184,15 +186,20 @@ std::vector<unsigned char> results() {
     };
     add(LAYCOF), add(TRCSEC), add(TRCWRK), add(VALPAR), add(DERPAR), add(NHPROF), add(SMAT), add(FSQR);
     add(SCALE2), add(SCLCHR), add(YLAYER), add(LAYCTL), add(FLDPAR), add(IRIPAR), add(QPRES), add(REDHV);
+    add(TIMEBK), add(TRCRAW), add(SAOHDR), add(OPTS), add(QPWORK), add(EBLOCK), add(PREDST), add(URSICF);
+    add(PLOTWN);
     return out;
 }
 
-// The curves leave their side effects whether they are drawn, computed for
-// nothing, or not drawn at all.
+// The curves leave the same blocks whether they are drawn, or not drawn
+// and so not computed (an inactive drawing side, or none).
 TEST_F(StagePlots, ResultsDoNotDependOnDrawing) {
     synth::Case without_f1_trace{"day, foF1 scaled, no F1 trace", synth::day(true, 11), true, 4.3, 11, 0.2f};
     without_f1_trace.f1_points = false;
-    const synth::Case cases[] = {{"day, F1", synth::day(true, 11), true, 4.3, 11, 0.2f}, without_f1_trace};
+    const synth::Case cases[] = {{"day, F1", synth::day(true, 11), true, 4.3, 11, 0.2f},
+                                 without_f1_trace,
+                                 {"day, no F1", synth::day(false, 11), true, 0.0, 11, 0.2f},
+                                 {"night, no E trace", synth::night(), false, 0.0, 23, 1.5f}};
     for (const synth::Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<unsigned char> first;
@@ -203,7 +210,10 @@ TEST_F(StagePlots, ResultsDoNotDependOnDrawing) {
             set_stage_drawing(way == 2 ? nullptr : &rec);
             synth::invert(c);
             ASSERT_EQ(SCALE2.IQUALE(iquale::STATUS), status::PROFILE_OBTAINED);
-            EXPECT_EQ(rec.curves.size(), way == 0 ? 6u : way == 1 ? 3u : 0u) << "way " << way;
+            if (way == 0)
+                EXPECT_GE(rec.curves.size(), 2u);
+            else
+                EXPECT_EQ(rec.curves.size(), 0u) << "way " << way;
             if (way == 0)
                 first = results();
             else
@@ -308,6 +318,61 @@ TEST_F(RecomputedCurve, PartsARegionDoesNotHaveAreNotDrawn) {
     EXPECT_EQ(only_curve().colour, PLOT_SILVER);
     EXPECT_NEAR(rec.curves.back().points.front().f, 3.01f, 1e-5f);
     EXPECT_NEAR(rec.curves.back().points.back().f, 3.99f, 1e-5f);
+}
+
+// Not drawn, the O curve is not computed, and leaves what computing it
+// leaves for later routines: the section state and the coefficients in A,
+// for every region and mode, region ends not a number included (a top not
+// a number: no height, A untouched; a start not a number: the curve is the
+// top alone).
+TEST_F(RecomputedCurve, NotDrawnLeavesWhatComputingLeaves) {
+    DERPAR.HSTART = 100.0f;
+    LAYCOF.ZME = 110.0f;
+    for (int i = 1; i <= 5; ++i) {
+        if (i <= 3) LAYCOF.AE(i) = 10.0f * float(i);
+        LAYCOF.AF1(i) = -3.0f * float(i);
+        LAYCOF.AF2(i) = 7.0f + float(i);
+    }
+    struct State {
+        std::vector<unsigned char> bytes;
+        explicit State() {
+            auto add = [&](const auto& block) {
+                const auto* p = reinterpret_cast<const unsigned char*>(&block);
+                bytes.insert(bytes.end(), p, p + sizeof block);
+            };
+            add(LAYCOF), add(TRCSEC), add(SMAT), add(VALPAR), add(LAYCTL), add(SCLCHR);
+        }
+    };
+    int drawn = 0;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Boundaries 3 and 4 as solved, F2 top not a number, F1 top not a number.
+    const float bounds[3][2] = {{4.0f, 6.0f}, {4.0f, nan}, {nan, 6.0f}};
+    for (const auto& b : bounds)
+        for (int16_t irgn = 1; irgn <= 3; ++irgn)
+            for (int mode = 0; mode <= 6; ++mode) {
+                SCOPED_TRACE(::testing::Message() << "FC(3) " << b[0] << " FC(4) " << b[1] << " region " << irgn
+                                                  << " mode " << mode);
+                State after[2];
+                for (int way = 0; way < 2; ++way) {
+                    LAYCOF.FC(3) = b[0];
+                    LAYCOF.FC(4) = b[1];
+                    LAYCTL.IRGN = irgn;
+                    for (int i = 1; i <= 5; ++i) LAYCOF.A(i) = 1000.0f + float(i);
+                    TRCSEC.FSTART = 7.0f;
+                    TRCSEC.FEND = 8.0f;
+                    TRCSEC.NN = 8;
+                    TRCSEC.NFQ = 3;
+                    TRCSEC.FK(1) = 2.25f;
+                    for (int n = 1; n <= MAXTERMS; ++n) SMAT.S(n, 1) = float(n);
+                    rec = Recorder{};
+                    rec.on = way == 0;
+                    PLOTRECV(mode);
+                    drawn += int(rec.curves.size());
+                    after[way] = State();
+                }
+                EXPECT_TRUE(after[0].bytes == after[1].bytes);
+            }
+    EXPECT_GE(drawn, 15);
 }
 
 // The X curve of a region below the gyrofrequency is not drawn; the section

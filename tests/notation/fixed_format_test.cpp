@@ -2,6 +2,7 @@
 // zero-item statements, groups and literals, free format, in-memory text.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,79 @@ TEST(FixedFormatOutput, MarkerStandsForValuesTheFieldCannotShow) {
     }
     // Without the marker the field stays asterisks.
     EXPECT_EQ(out1("(F7.3)", nan, Fit::shorten), "*******");
+}
+
+// shows() decides most values without writing them: on every field size
+// around the limits of its early answers, and on values at the edges of
+// each field and of the number types, it agrees with writing the value.
+TEST(FixedFormatOutput, ShowsAgreesWithWritingTheValue) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::max(),
+                                  double(std::numeric_limits<float>::denorm_min()),
+                                  double(std::numeric_limits<float>::min()),
+                                  double(std::numeric_limits<float>::max()),
+                                  std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  9999.0,
+                                  12380.0 * 14.0 * 14.0};
+    // Powers of ten, the values that round up to them at 1 to 13 digits,
+    // and their neighbours.
+    std::vector<int> powers;
+    for (int p = -320; p <= 308; p += 37) powers.push_back(p);
+    for (int p = -12; p <= 12; ++p) powers.push_back(p);
+    for (int p : powers) {
+        const double t = std::pow(10.0, p);
+        values.push_back(t);
+        for (int digits = 1; digits <= 13; ++digits) values.push_back(t * (1.0 - 0.5 * std::pow(10.0, -digits)));
+    }
+    for (std::size_t k = 0, n = values.size(); k < n; ++k) {
+        values.push_back(std::nextafter(values[k], 0.0));
+        values.push_back(std::nextafter(values[k], std::numeric_limits<double>::infinity()));
+    }
+    for (std::size_t k = 0, n = values.size(); k < n; ++k) values.push_back(-values[k]);
+
+    std::vector<std::string> formats = {"(15F8.3)", "(16F7.3)", "(20F6.3)", "(13E9.4E1)", "(10E11.6E1)",
+                                        "(15E8.3E1)", "(6E20.12)", "(40I3)", "(2X,F5.1)", "(I3,E9.2)", "(E40.3E31)"};
+    for (int w = 1; w <= 14; ++w)
+        for (int d = 0; d < w; ++d) {
+            formats.push_back("(F" + std::to_string(w) + "." + std::to_string(d) + ")");
+            for (int e = 1; e <= 4 && d >= 1; ++e)
+                formats.push_back("(E" + std::to_string(w) + "." + std::to_string(d) + "E" + std::to_string(e) + ")");
+        }
+    int checked = 0;
+    for (const std::string& text : formats)
+        for (Fit fit : {Fit::asterisks, Fit::shorten}) {
+            const Format f(text, fit, 9999.0);
+            ASSERT_TRUE(f.ok()) << text;
+            // Values taken all at once show, each of them; a row is taken
+            // at once when each of its values is.
+            const ShownField field(f);
+            bool all = true;
+            for (double v : values) {
+                const float s = float(v);
+                const bool at_once = field.all_at_once(&v, 1);
+                all = all && at_once;
+                if (at_once) {
+                    EXPECT_TRUE(shows_written(f, v, false)) << text << " " << v << " at once";
+                }
+                if (field.all_at_once(&s, 1)) {
+                    EXPECT_TRUE(shows_written(f, s, true)) << text << " " << s << " single at once";
+                }
+            }
+            EXPECT_EQ(field.all_at_once(values.data(), int32_t(values.size())), all) << text;
+            for (double v : values) {
+                EXPECT_EQ(shows(f, v, false), shows_written(f, v, false)) << text << " " << v;
+                const float s = float(v);
+                if (double(s) == v || std::isnan(v)) {
+                    EXPECT_EQ(shows(f, s, true), shows_written(f, s, true)) << text << " " << v << " single";
+                }
+                ++checked;
+            }
+        }
+    EXPECT_GT(checked, 100000);
 }
 
 TEST(FixedFormatOutput, LineBreakingAndZeroItems) {
