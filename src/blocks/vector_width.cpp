@@ -35,14 +35,26 @@ VectorWidth processor_vector_width() { return processor().width; }
 
 bool processor_has_avx2_fma() { return processor().avx2_fma; }
 
-VectorWidth vector_width() {
+namespace detail {
+int8_t VECTOR_WIDTH_NOW = 0;
+
+VectorWidth vector_width_slow() {
     const VectorWidth processor = processor_vector_width();
-    return CHOSEN != 0 && CHOSEN < int8_t(processor) ? VectorWidth(CHOSEN) : processor;
+    const VectorWidth width = CHOSEN != 0 && CHOSEN < int8_t(processor) ? VectorWidth(CHOSEN) : processor;
+    VECTOR_WIDTH_NOW = int8_t(width);
+    return width;
 }
+}  // namespace detail
 
 namespace vector_width_hook {
-void choose(VectorWidth width) { CHOSEN = int8_t(width); }
-void release() { CHOSEN = 0; }
+void choose(VectorWidth width) {
+    CHOSEN = int8_t(width);
+    detail::VECTOR_WIDTH_NOW = 0;
+}
+void release() {
+    CHOSEN = 0;
+    detail::VECTOR_WIDTH_NOW = 0;
+}
 }  // namespace vector_width_hook
 
 }  // namespace kolm

@@ -43,9 +43,21 @@ VectorWidth processor_vector_width();
 // build. A constant of the machine.
 bool processor_has_avx2_fma();
 
+namespace detail {
+// The width vector_width() gives, kept so that asking costs one load; 0
+// until first asked (and after a test's choice), then filled in by
+// vector_width_slow().
+extern int8_t VECTOR_WIDTH_NOW;
+VectorWidth vector_width_slow();
+}  // namespace detail
+
 // The width the kernels run with: the processor's, unless a test chose a
-// narrower one through vector_width_hook.
-VectorWidth vector_width();
+// narrower one through vector_width_hook. Asked once per growth of the fit,
+// so it is a load, not a call.
+inline VectorWidth vector_width() {
+    const int8_t now = detail::VECTOR_WIDTH_NOW;
+    return now != 0 ? VectorWidth(now) : detail::vector_width_slow();
+}
 
 // For tests that compare the variants: the width from now on (never wider
 // than the processor's); `release` returns to the processor's. Not part of
