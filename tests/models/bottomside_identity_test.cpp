@@ -331,6 +331,46 @@ TEST_F(BottomsideIdentity, TabulationAndIntermediateRegionAlone) {
     }
 }
 
+TEST_F(BottomsideIdentity, D1SearchOnItsOwnInputs) {
+    // FITF1IRI alone, on the parameters of random profiles and on values
+    // no record gives: foE of the search below the F1 section's start, F1
+    // sections of almost no range or of huge coefficients, so that the
+    // heights of some trials overflow part way down their table. A trial
+    // stops early only where the rest of its table cannot change the search.
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    int fitted = 0;
+    for (int k = 0; k < 300; ++k) {
+        set_profile(random_profile(rng), rng);
+        NHPROF.NPTH = 1;
+        frozen::CALB0B1D1();
+        if (IRIPAR.B0() == NOTCOMPUTED || LAYCOF.FC(2) == LAYCOF.FC(3)) continue;
+        auto& V = IRIPAR.V;
+        auto& C = LAYCOF;
+        switch (k % 6) {
+            case 0: break;
+            case 1: V(iripar::FOE) *= 0.3f + 0.7f * u(rng); break;
+            case 2: C.FC(2) = std::nextafter(C.FC(3), 0.0f), V(iripar::FOE) *= 0.2f + 0.8f * u(rng); break;
+            case 3: C.AF1(1 + k % 5) = std::pow(10.0f, 34.0f + 3.0f * u(rng)); break;
+            case 4: C.FC(2) = C.FC(3) * (0.999f + 0.001f * u(rng)), V(iripar::FOE) = C.FC(2) * u(rng); break;
+            default: C.AF1(1 + k % 5) = k % 4 == 1 ? NAN : INFINITY; break;
+        }
+        const std::string d = differential([] {
+                                               int16_t ierr = 0;
+                                               frozen::FITF1IRI(ierr);
+                                               IRIPAR.V(14) = float(ierr);
+                                           },
+                                           [] {
+                                               int16_t ierr = 0;
+                                               FITF1IRI(ierr);
+                                               IRIPAR.V(14) = float(ierr);
+                                           });
+        EXPECT_EQ(d, "") << "case " << k;
+        fitted += IRIPAR.D1() != 999.9f;
+    }
+    EXPECT_GT(fitted, 50);
+}
+
 // Writes B0B1DT.BIN from RECORDS.
 void write_b0b1dt(const TableRecords& records) {
     std::vector<unsigned char> bytes;
