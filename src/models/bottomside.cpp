@@ -381,7 +381,9 @@ TableGeneration generation_of(const TableRecords& table) { return {&table, model
 constexpr int LANES = KOLM_VECTOR ? 8 : 1;
 using Lanes = float __attribute__((vector_size(4 * LANES)));
 
-struct ShapeBlock {
+// Aligned for the AVX2 form of the search, which loads its lanes whole
+// (the SSE2 build gives the vector type only 16 bytes of alignment).
+struct alignas(4 * LANES) ShapeBlock {
     Lanes S[5];  // coefficient j+1 of each shape
     Lanes SS;    // <S, S> of each shape on its own range
     float B1[LANES];
@@ -425,8 +427,11 @@ ShapeSearch& shape_search(const TableRecords& table) {
 // section's range (ATOAP). The sums run in the order of CALB0B1 and ATOAP,
 // so each lane gives CALB0B1's B0 and the square of its misfit. A shape without norm or with
 // B0 not finite gets RR = infinity; RR is otherwise not below 0 (a
-// near-perfect match can round below zero).
-void shape_misfits(ShapeSearch& q, bool CUT, const ReexpMatrix& M, const float* AP) {
+// near-perfect match can round below zero). Compiled twice: for SSE2 (two
+// operations per lane block) and for AVX2 (one); the same operations on
+// the same floats, so the same bits.
+[[gnu::always_inline]] inline void shape_misfits_body(ShapeSearch& q, bool CUT, const ReexpMatrix& M,
+                                                      const float* AP) {
     // The factors of the sums, each in every lane: T(i,j), T(i,j)*AP(i), M(i,j).
     Lanes T[5][5], TA[5][5], MB[5][5];
     for (int i = 0; i < 5; ++i)
@@ -467,6 +472,24 @@ void shape_misfits(ShapeSearch& q, bool CUT, const ReexpMatrix& M, const float* 
                 q.RR[n] = rr[k] > 0.0f ? rr[k] : 0.0f;
         }
     }
+}
+
+void shape_misfits_plain(ShapeSearch& q, bool CUT, const ReexpMatrix& M, const float* AP) {
+    shape_misfits_body(q, CUT, M, AP);
+}
+
+#if KOLM_VECTOR
+KOLM_AVX2_TARGET void shape_misfits_avx2(ShapeSearch& q, bool CUT, const ReexpMatrix& M, const float* AP) {
+    shape_misfits_body(q, CUT, M, AP);
+}
+#endif
+
+// shape_misfits_body in the widest form vector_width() allows.
+void shape_misfits(ShapeSearch& q, bool CUT, const ReexpMatrix& M, const float* AP) {
+#if KOLM_VECTOR
+    if (vector_width() == VectorWidth::avx2) return shape_misfits_avx2(q, CUT, M, AP);
+#endif
+    shape_misfits_plain(q, CUT, M, AP);
 }
 
 }  // namespace

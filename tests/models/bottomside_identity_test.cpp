@@ -19,6 +19,7 @@
 #include "model_tables.h"
 #include "models/bottomside.h"
 #include "models/table_files.h"
+#include "support/qp_variants.h"
 #include "work_dir.h"
 
 namespace kolm {
@@ -233,6 +234,19 @@ TEST_F(BottomsideIdentity, RealProfilesTheirNeighboursAndRandomProfiles) {
         ++n;
     }
     for (int k = 0; k < 1500; ++k) check(random_profile(rng), rng, "random profile " + std::to_string(k));
+}
+
+TEST_F(BottomsideIdentity, ShapeSearchInEveryVectorWidth) {
+    // The shapes are scored in eight lanes: in one operation with AVX2,
+    // two with SSE2 (and one at a time in a portable build); each width
+    // against the former fit, on the shapes as tabulated and re-expressed.
+    for (const VectorWidth w : testing::qp_variants()) {
+        const testing::ChosenWidth chosen(w);
+        std::mt19937 rng(29);
+        for (int k = 0; k < 200; ++k)
+            check(k % 2 ? random_profile(rng) : perturbed(REAL[k % std::size(REAL)], 0.3f, rng), rng,
+                  std::string(testing::qp_variant_name(w)) + " profile " + std::to_string(k));
+    }
 }
 
 TEST_F(BottomsideIdentity, ProfilesOutsideTheUsualGeometry) {
