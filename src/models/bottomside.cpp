@@ -17,6 +17,7 @@
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
 #include "blocks/vector_width.h"
+#include "models/float_max.h"
 #include "models/model_files.h"
 #include "models/table_files.h"
 #include "platform/console.h"
@@ -67,7 +68,7 @@ float f1_height(const IriShape& s, float h, float d1) {
     return f1_height_of_base(s, h, (s.hmf1 - h) / s.hmf1, d1);
 }
 
-float plasma_frequency(float fn2) { return std::sqrt(std::fmax(fn2, 0.0f)); }
+float plasma_frequency(float fn2) { return std::sqrt(fmax_of_library(fn2, 0.0f)); }
 
 // Plasma frequency of the IRI-shaped profile at h, F1-transformed when D1 is not 0.
 float region_fn(const IriShape& s, float h, float d1) {
@@ -234,13 +235,13 @@ void tabulate_points(const IriTabulation& tab, float STEP, int16_t MODE, float d
                     const float base = grid.BASE[k - 1];
                     if (!add(h, [&] {
                             const float hp = d1 != 0.0f ? f1_height_of_base(s, h, base, d1) : h;
-                            return std::fmax(plasma_frequency(bottom_fn2(s, hp)), foe);
+                            return fmax_of_library(plasma_frequency(bottom_fn2(s, hp)), foe);
                         }))
                         break;
                 } else {
                     const float h = height(hmf1, k);
                     if (h < hz) break;
-                    if (!add(h, [&] { return std::fmax(region_fn(s, h, d1), foe); })) break;
+                    if (!add(h, [&] { return fmax_of_library(region_fn(s, h, d1), foe); })) break;
                 }
             }
         }
@@ -248,9 +249,9 @@ void tabulate_points(const IriTabulation& tab, float STEP, int16_t MODE, float d
     // 3. Intermediate region from HZ down to the valley top.
     if (!model_ends) {
         auto intermediate = [&](float h) {
-            const float root = std::sqrt(std::fmax(t * (t / 4.0f + hz - h), 0.0f));
+            const float root = std::sqrt(fmax_of_library(t * (t / 4.0f + hz - h), 0.0f));
             const float hp = hef < hst ? hz + t / 2.0f - root : hz + t / 2.0f + root;
-            return std::fmax(region_fn(s, hp, d1), foe);
+            return fmax_of_library(region_fn(s, hp, d1), foe);
         };
         add(hz, [&] { return intermediate(hz); });
         for (;; ++k) {
