@@ -18,6 +18,7 @@
 #include "blocks/run_state.h"
 #include "blocks/vector_width.h"
 #include "models/float_max.h"
+#include "models/library_cosh.h"
 #include "models/model_files.h"
 #include "models/table_files.h"
 #include "platform/console.h"
@@ -53,7 +54,7 @@ float bottom_fn2(const IriShape& s, float h) {
     const float fo2 = s.fof2 * s.fof2;
     const float X = (s.hmf2 - h) / s.b0;
     if (!(X > 0.0f)) return fo2;
-    return fo2 * std::exp(-std::pow(X, s.b1)) / std::cosh(X);
+    return fo2 * std::exp(-std::pow(X, s.b1)) / cosh_of_library(X);
 }
 
 // The F1 height transformation of h, BASE = (hmF1 - h)/hmF1; heights at and
