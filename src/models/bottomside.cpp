@@ -6,6 +6,7 @@
 // section height by height.
 #include "models/bottomside.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,6 +17,8 @@
 #include "blocks/peltartrueh.h"
 #include "blocks/run_state.h"
 #include "blocks/vector_width.h"
+#include "models/float_max.h"
+#include "models/library_cosh.h"
 #include "models/model_files.h"
 #include "models/table_files.h"
 #include "platform/console.h"
@@ -51,7 +54,7 @@ float bottom_fn2(const IriShape& s, float h) {
     const float fo2 = s.fof2 * s.fof2;
     const float X = (s.hmf2 - h) / s.b0;
     if (!(X > 0.0f)) return fo2;
-    return fo2 * std::exp(-std::pow(X, s.b1)) / std::cosh(X);
+    return fo2 * std::exp(-std::pow(X, s.b1)) / cosh_of_library(X);
 }
 
 // The F1 height transformation of h, BASE = (hmF1 - h)/hmF1; heights at and
@@ -66,7 +69,7 @@ float f1_height(const IriShape& s, float h, float d1) {
     return f1_height_of_base(s, h, (s.hmf1 - h) / s.hmf1, d1);
 }
 
-float plasma_frequency(float fn2) { return std::sqrt(std::fmax(fn2, 0.0f)); }
+float plasma_frequency(float fn2) { return std::sqrt(fmax_of_library(fn2, 0.0f)); }
 
 // Plasma frequency of the IRI-shaped profile at h, F1-transformed when D1 is not 0.
 float region_fn(const IriShape& s, float h, float d1) {
@@ -179,18 +182,19 @@ int first_below(float peak, int K, float HZ, const Height& height) {
     return hi;
 }
 
-void tabulate(const IriTabulation& tab, float STEP, int16_t MODE, float d1, const Intermediate& m, int16_t& N,
-              IriColumn& F, IriColumn& H, IriColumn& G) {
+// Steps 1-3 of the tabulation: the points (F, H) of the IRI-shaped profile
+// from the top down, handed to SINK, which takes them while sink.room():
+// sink.put(f, h). A point's frequency is evaluated only when there is room
+// for it.
+template <class Sink>
+void tabulate_points(const IriTabulation& tab, float STEP, int16_t MODE, float d1, const Intermediate& m,
+                     Sink& sink) {
     const IriShape& s = tab.s;
     const float fof2 = s.fof2, hmf2 = s.hmf2, fof1 = s.fof1, hmf1 = s.hmf1, foe = s.foe, hef = s.hef;
     const float hz = m.hz, t = m.t, hst = m.hst;
-    N = 0;
-    if (!(STEP > 0.0f)) return;
-    auto add = [&](float f, float h) {
-        if (N >= MAXIRITAB) return false;
-        ++N;
-        F(N) = f;
-        H(N) = h;
+    auto add = [&](float h, auto&& frequency) {
+        if (!sink.room()) return false;
+        sink.put(frequency(), h);
         return true;
     };
     const HeightGrid& grid = tab.grid;
@@ -204,7 +208,7 @@ void tabulate(const IriTabulation& tab, float STEP, int16_t MODE, float d1, cons
     int k = 1;
     bool f1_part = MODE == 1;
     if (MODE == 2) {
-        add(fof2, hmf2);
+        add(hmf2, [&] { return fof2; });
         for (;; ++k) {
             const float h = height(hmf2, k);
             if (h < hz || h < 0.0f) break;
@@ -213,41 +217,44 @@ void tabulate(const IriTabulation& tab, float STEP, int16_t MODE, float d1, cons
                 f1_part = true;
                 break;
             }
-            if (!add(fn, h)) break;
+            if (!add(h, [&] { return fn; })) break;
         }
     }
     bool model_ends = false;
     // 2. F1 region from its peak down to HZ.
     if (f1_part) {
-        add(fof1, hmf1);
+        add(hmf1, [&] { return fof1; });
         if (d1 == NOD1) {
             model_ends = true;
         } else {
             peak = hmf1;
             const bool held = grid_step && grid.holds(hmf1, 1);
             for (k = 1;; ++k) {
-                float h, fn;
                 if (held && k <= grid.N) {
-                    h = grid.H[k - 1];
+                    const float h = grid.H[k - 1];
                     if (h < hz) break;
-                    fn = plasma_frequency(bottom_fn2(s, d1 != 0.0f ? f1_height_of_base(s, h, grid.BASE[k - 1], d1) : h));
+                    const float base = grid.BASE[k - 1];
+                    if (!add(h, [&] {
+                            const float hp = d1 != 0.0f ? f1_height_of_base(s, h, base, d1) : h;
+                            return fmax_of_library(plasma_frequency(bottom_fn2(s, hp)), foe);
+                        }))
+                        break;
                 } else {
-                    h = height(hmf1, k);
+                    const float h = height(hmf1, k);
                     if (h < hz) break;
-                    fn = region_fn(s, h, d1);
+                    if (!add(h, [&] { return fmax_of_library(region_fn(s, h, d1), foe); })) break;
                 }
-                if (!add(std::fmax(fn, foe), h)) break;
             }
         }
     }
     // 3. Intermediate region from HZ down to the valley top.
     if (!model_ends) {
         auto intermediate = [&](float h) {
-            const float root = std::sqrt(std::fmax(t * (t / 4.0f + hz - h), 0.0f));
+            const float root = std::sqrt(fmax_of_library(t * (t / 4.0f + hz - h), 0.0f));
             const float hp = hef < hst ? hz + t / 2.0f - root : hz + t / 2.0f + root;
-            return std::fmax(region_fn(s, hp, d1), foe);
+            return fmax_of_library(region_fn(s, hp, d1), foe);
         };
-        add(intermediate(hz), hz);
+        add(hz, [&] { return intermediate(hz); });
         for (;; ++k) {
             float h = height(peak, k);
             if (h >= hz) {
@@ -260,10 +267,30 @@ void tabulate(const IriTabulation& tab, float STEP, int16_t MODE, float d1, cons
                 if (k < 0) break;
                 h = height(peak, k);
             }
-            if (!(h > hef) || !add(intermediate(h), h)) break;
+            if (!(h > hef) || !add(h, [&] { return intermediate(h); })) break;
         }
-        add(foe, hef);
+        add(hef, [&] { return foe; });
     }
+}
+
+// The table's columns as the sink of tabulate_points: up to MAXIRITAB points.
+struct IriColumns {
+    int16_t& N;
+    IriColumn &F, &H;
+    bool room() const { return N < MAXIRITAB; }
+    void put(float f, float h) {
+        ++N;
+        F(N) = f;
+        H(N) = h;
+    }
+};
+
+void tabulate(const IriTabulation& tab, float STEP, int16_t MODE, float d1, const Intermediate& m, int16_t& N,
+              IriColumn& F, IriColumn& H, IriColumn& G) {
+    N = 0;
+    if (!(STEP > 0.0f)) return;
+    IriColumns columns{N, F, H};
+    tabulate_points(tab, STEP, MODE, d1, m, columns);
     // 4. The solved profile's heights at the same frequencies.
     int i = 1;
     if (MODE == 2)
@@ -278,6 +305,59 @@ void tabulate(const IriTabulation& tab, float STEP, int16_t MODE, float d1, cons
         for (; i <= N; ++i) G(i) = tab.F1.at(F(i));
     else
         for (; i <= N; ++i) G(i) = H(i);
+}
+
+// The misfit of a D1 trial of the fit: the mean of |G - H| over the points
+// of the F1-mode tabulation, summed in their order as they come, G as
+// step 4 of the tabulation gives it (the F1 section where the record has
+// an F1 layer and D1 is not 0, else H).
+//
+// The trial only matters when its misfit is below the best one so far.
+// The sum of terms not below 0 does not fall as terms are added, whatever
+// the rounding, and neither does the sum divided by a count; so when
+// SUM / NMAX, with NMAX no fewer than the points the tabulation will have,
+// is at or above the best, the misfit will be too, and the rest of the
+// table is not made (ABANDONED). That needs every term finite and their sum
+// unable to overflow, which terms_bounded checks once for the fit; without
+// it every trial runs to the end.
+struct TrialMisfit {
+    const SectionHeights& F1;
+    bool from_f1;   // G from the F1 section
+    float NMAX;     // at least the points of the table
+    float ABOVE;    // the best misfit so far
+    bool may_stop;  // terms_bounded
+    int N = 0;
+    float SUM = 0.0f;
+    bool ABANDONED = false;
+
+    bool room() const { return N < MAXIRITAB && !ABANDONED; }
+    void put(float f, float h) {
+        ++N;
+        const float g = from_f1 ? F1.at(f) : h;
+        SUM += std::fabs(g - h);
+        if (may_stop && SUM / NMAX >= ABOVE) ABANDONED = true;
+    }
+    float misfit() const { return SUM / float(N); }
+};
+
+// True when every term |G - H| of a D1 trial on this tabulation is finite
+// and below 1e30, so that the sum of up to MAXIRITAB of them is finite.
+// Every tabulated frequency is at least foE (the F1 peak's foF1 aside), so
+// with foE and foF1 at or above the section's start FA the co-ordinate
+// ln(f/FB)/ln(FA/FB) lies in [0, 1] up to the logarithm's rounding, and
+// the curve, |sqrt(u) sum A(j) T*(j-1)(u)|, stays below 1000 sum |A(j)|
+// for u up to 2 (T*(4) reaches 577 there). The heights stay within the
+// grid's 500 points below hmF1, HZ between 0 and hmF1, and HEF.
+bool terms_bounded(const IriTabulation& tab) {
+    const SectionHeights& F1 = tab.F1;
+    const IriShape& s = tab.s;
+    if (!(F1.FA > 0.0f && F1.FA < F1.FB && F1.FB < INFINITY)) return false;
+    if (!(F1.LR < 0.0f && F1.LR > -INFINITY)) return false;
+    if (!(s.foe >= F1.FA && s.fof1 >= F1.FA)) return false;
+    float a = 0.0f;
+    for (float x : F1.A) a += std::fabs(x);
+    const float bound = std::fabs(F1.HB) + 1000.0f * a + std::fabs(s.hmf1) + std::fabs(s.hef) + 1000.0f;
+    return bound < 1.0e30f;
 }
 
 // Five coefficients of LAYCOF as a plain array.
@@ -303,7 +383,9 @@ TableGeneration generation_of(const TableRecords& table) { return {&table, model
 constexpr int LANES = KOLM_VECTOR ? 8 : 1;
 using Lanes = float __attribute__((vector_size(4 * LANES)));
 
-struct ShapeBlock {
+// Aligned for the AVX2 form of the search, which loads its lanes whole
+// (the SSE2 build gives the vector type only 16 bytes of alignment).
+struct alignas(4 * LANES) ShapeBlock {
     Lanes S[5];  // coefficient j+1 of each shape
     Lanes SS;    // <S, S> of each shape on its own range
     float B1[LANES];
@@ -347,8 +429,11 @@ ShapeSearch& shape_search(const TableRecords& table) {
 // section's range (ATOAP). The sums run in the order of CALB0B1 and ATOAP,
 // so each lane gives CALB0B1's B0 and the square of its misfit. A shape without norm or with
 // B0 not finite gets RR = infinity; RR is otherwise not below 0 (a
-// near-perfect match can round below zero).
-void shape_misfits(ShapeSearch& q, bool CUT, const ReexpMatrix& M, const float* AP) {
+// near-perfect match can round below zero). Compiled twice: for SSE2 (two
+// operations per lane block) and for AVX2 (one); the same operations on
+// the same floats, so the same bits.
+[[gnu::always_inline]] inline void shape_misfits_body(ShapeSearch& q, bool CUT, const ReexpMatrix& M,
+                                                      const float* AP) {
     // The factors of the sums, each in every lane: T(i,j), T(i,j)*AP(i), M(i,j).
     Lanes T[5][5], TA[5][5], MB[5][5];
     for (int i = 0; i < 5; ++i)
@@ -389,6 +474,24 @@ void shape_misfits(ShapeSearch& q, bool CUT, const ReexpMatrix& M, const float* 
                 q.RR[n] = rr[k] > 0.0f ? rr[k] : 0.0f;
         }
     }
+}
+
+void shape_misfits_plain(ShapeSearch& q, bool CUT, const ReexpMatrix& M, const float* AP) {
+    shape_misfits_body(q, CUT, M, AP);
+}
+
+#if KOLM_VECTOR
+KOLM_AVX2_TARGET void shape_misfits_avx2(ShapeSearch& q, bool CUT, const ReexpMatrix& M, const float* AP) {
+    shape_misfits_body(q, CUT, M, AP);
+}
+#endif
+
+// shape_misfits_body in the widest form vector_width() allows.
+void shape_misfits(ShapeSearch& q, bool CUT, const ReexpMatrix& M, const float* AP) {
+#if KOLM_VECTOR
+    if (vector_width() == VectorWidth::avx2) return shape_misfits_avx2(q, CUT, M, AP);
+#endif
+    shape_misfits_plain(q, CUT, M, AP);
 }
 
 }  // namespace
@@ -585,6 +688,7 @@ void FITF1IRI(int16_t& IERR) {
     // hmF1 made once.
     const HeightGrid grid(s, hmf1, 1.0f, hef);
     const IriTabulation tab(s, grid);
+    const bool may_abandon = terms_bounded(tab);
     struct Trial {
         float d1, err;
         Intermediate m;
@@ -596,7 +700,6 @@ void FITF1IRI(int16_t& IERR) {
     float best_hst = V(iripar::HST), best_hz = V(iripar::HZ), best_t = V(iripar::T);
     float memory[2] = {NAN, NAN};
     int slot = 0;
-    IriColumn F, H, G;
     for (int it = 0; it < MAX_SEARCH_STEPS; ++it) {
         d1 += step;
         if (d1 >= dmax) d1 = dmax - 0.001f;
@@ -611,11 +714,16 @@ void FITF1IRI(int16_t& IERR) {
             if (!trial) {
                 now.d1 = d1;
                 now.m = hst_hz(s, 1, d1);
-                int16_t n = 0;
-                tabulate(tab, 1.0f, 1, d1, now.m, n, F, H, G);
-                float sum = 0.0f;
-                for (int i = 1; i <= n; ++i) sum += std::fabs(G(i) - H(i));
-                now.err = sum / float(n);
+                // With HZ above the valley top, the table holds hmF1, the
+                // grid points above HEF, HZ and HEF: grid.N + 2 points.
+                const bool counted = may_abandon && now.m.hz > hef && grid.N < HeightGrid::CAPACITY;
+                TrialMisfit sum{tab.F1, tab.f1_layer && d1 != 0.0f,
+                                counted ? float(std::min(MAXIRITAB, grid.N + 2)) : float(MAXIRITAB), best,
+                                may_abandon};
+                tabulate_points(tab, 1.0f, 1, d1, now.m, sum);
+                // An abandoned trial is not better than the best it met,
+                // nor than any later best.
+                now.err = sum.ABANDONED ? best : sum.misfit();
                 if (ntrials < KEPT) trials[ntrials++] = now;
                 trial = &now;
             }

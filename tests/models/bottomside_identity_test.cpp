@@ -19,6 +19,7 @@
 #include "model_tables.h"
 #include "models/bottomside.h"
 #include "models/table_files.h"
+#include "support/qp_variants.h"
 #include "work_dir.h"
 
 namespace kolm {
@@ -235,6 +236,19 @@ TEST_F(BottomsideIdentity, RealProfilesTheirNeighboursAndRandomProfiles) {
     for (int k = 0; k < 1500; ++k) check(random_profile(rng), rng, "random profile " + std::to_string(k));
 }
 
+TEST_F(BottomsideIdentity, ShapeSearchInEveryVectorWidth) {
+    // The shapes are scored in eight lanes: in one operation with AVX2,
+    // two with SSE2 (and one at a time in a portable build); each width
+    // against the former fit, on the shapes as tabulated and re-expressed.
+    for (const VectorWidth w : testing::qp_variants()) {
+        const testing::ChosenWidth chosen(w);
+        std::mt19937 rng(29);
+        for (int k = 0; k < 200; ++k)
+            check(k % 2 ? random_profile(rng) : perturbed(REAL[k % std::size(REAL)], 0.3f, rng), rng,
+                  std::string(testing::qp_variant_name(w)) + " profile " + std::to_string(k));
+    }
+}
+
 TEST_F(BottomsideIdentity, ProfilesOutsideTheUsualGeometry) {
     // Valley tops above the F1 peak, sections starting at or above foF2,
     // coefficients of no bottomside, zero or negative values, values not
@@ -329,6 +343,46 @@ TEST_F(BottomsideIdentity, TabulationAndIntermediateRegionAlone) {
             }
         }
     }
+}
+
+TEST_F(BottomsideIdentity, D1SearchOnItsOwnInputs) {
+    // FITF1IRI alone, on the parameters of random profiles and on values
+    // no record gives: foE of the search below the F1 section's start, F1
+    // sections of almost no range or of huge coefficients, so that the
+    // heights of some trials overflow part way down their table. A trial
+    // stops early only where the rest of its table cannot change the search.
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    int fitted = 0;
+    for (int k = 0; k < 300; ++k) {
+        set_profile(random_profile(rng), rng);
+        NHPROF.NPTH = 1;
+        frozen::CALB0B1D1();
+        if (IRIPAR.B0() == NOTCOMPUTED || LAYCOF.FC(2) == LAYCOF.FC(3)) continue;
+        auto& V = IRIPAR.V;
+        auto& C = LAYCOF;
+        switch (k % 6) {
+            case 0: break;
+            case 1: V(iripar::FOE) *= 0.3f + 0.7f * u(rng); break;
+            case 2: C.FC(2) = std::nextafter(C.FC(3), 0.0f), V(iripar::FOE) *= 0.2f + 0.8f * u(rng); break;
+            case 3: C.AF1(1 + k % 5) = std::pow(10.0f, 34.0f + 3.0f * u(rng)); break;
+            case 4: C.FC(2) = C.FC(3) * (0.999f + 0.001f * u(rng)), V(iripar::FOE) = C.FC(2) * u(rng); break;
+            default: C.AF1(1 + k % 5) = k % 4 == 1 ? NAN : INFINITY; break;
+        }
+        const std::string d = differential([] {
+                                               int16_t ierr = 0;
+                                               frozen::FITF1IRI(ierr);
+                                               IRIPAR.V(14) = float(ierr);
+                                           },
+                                           [] {
+                                               int16_t ierr = 0;
+                                               FITF1IRI(ierr);
+                                               IRIPAR.V(14) = float(ierr);
+                                           });
+        EXPECT_EQ(d, "") << "case " << k;
+        fitted += IRIPAR.D1() != 999.9f;
+    }
+    EXPECT_GT(fitted, 50);
 }
 
 // Writes B0B1DT.BIN from RECORDS.
