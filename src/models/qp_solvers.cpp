@@ -223,6 +223,7 @@ struct Lanes<1> {
     static double at(V v, int) { return v; }
     static void set(V& v, int, double x) { v = x; }
     static M both(M a, M b) { return a & b; }
+    static M either(M a, M b) { return a | b; }
     static M but_not(M a, M b) { return a & !b; }
     static unsigned bits(M m) { return m; }
     // The bound after the point, as std::max(lo, x) and std::min(hi, x)
@@ -270,6 +271,7 @@ struct Lanes {
     [[gnu::always_inline]] static double at(V v, int k) { return v[k]; }
     [[gnu::always_inline]] static void set(V& v, int k, double x) { v[k] = x; }
     [[gnu::always_inline]] static M both(M a, M b) { return a & b; }
+    [[gnu::always_inline]] static M either(M a, M b) { return a | b; }
     [[gnu::always_inline]] static M but_not(M a, M b) { return a & ~b; }
     // Lane k's bit masked out of each lane, then the lanes or-ed together.
     [[gnu::always_inline]] static unsigned bits(M m) {
@@ -639,37 +641,93 @@ void build(QpTerms::Row& r, int16_t k0, int from, int upto) {
     build_lanes<1, STEP>(r, k0, from, upto);
 }
 
-// Whether the downward growth from k0 (value Y0, slope D0, the largest
-// passing residual T) surely fails before it takes point m (m < k0). A
-// growth that takes m takes every point before it, so the test is made at the deepest point p on the way to m that the
-// terms built so far reach: a necessary condition for taking p, on the
-// segment over k0 - 1 .. p alone. Every point lies below Y0, and A = N / S3
-// lies within the bounds of every point taken. N is estimated from the
-// prefix sums (S1 = P - Y0 Q) and differs from the N the growth sums point
-// by point by far less than the margin (rounding in another order: about
-// 1e-13 relative to the sums of magnitudes PA + |Y0| Q + |S2 D0|, the
-// margin 1e-9), so the test never skips a growth that takes p. The bounds
-// of the points checked (p, the first point, and points between) are
-// computed as the growth computes them, and so is their product with S3.
-// False (grow it) wherever a term is irregular or not a number.
-template <int STEP>
-bool surely_stops_before(int16_t k0, double Y0, double D0, double T, int16_t m, QpTerms& terms) {
-    const QpTerms::Row* row = &terms.row(k0, STEP);
-    const int tm = std::min(STEP < 0 ? k0 - m : m - k0, row->built);
-    if (tm < 1 || row->irregular <= tm) return false;
+// The anchor test of the second look-ahead: whether the downward growth
+// from k0 (value Y0, slope D0, the largest passing residual T) surely fails
+// before it takes point m (m < k0). A growth that takes m takes every
+// point before it, so the test is made at the deepest point p on the way
+// to m that the row reached when its probe was taken: a necessary
+// condition for taking p, on the segment over k0 - 1 .. p alone. Every
+// point lies below Y0, and A = N / S3 lies within the bounds of every
+// point taken. N is estimated from the prefix sums (S1 = P - Y0 Q) and
+// differs from the N the growth sums point by point by far less than the
+// margin (rounding in another order: about 1e-13 relative to the sums of
+// magnitudes PA + |Y0| Q + |S2 D0|, the margin 1e-9), so the test never
+// skips a growth that takes p. The bounds of the points checked (p, the
+// first point, and points between) are computed as the growth computes
+// them, and so is their product with S3. A test made for a point m above
+// the one asked for is weaker but as sound: a growth that gets below the
+// lower point passes the higher one.
+
+// The probe of anchor k0 for point m: what the test reads of its row. A
+// row not built yet is built first, as far as the growth down to K1 would
+// build it.
+void take_probe(QpTerms& terms, int16_t k0, int16_t m, int16_t K1) {
+    const QpTerms::Row* rp = &terms.row(k0, -1);
+    if (rp->built == 0 && k0 > m && k0 > K1) rp = &terms.extend(k0, -1, 2, k0 - K1);
+    const QpTerms::Row& row = *rp;
+    QpTerms::Probes& p = terms.probes();
+    const size_t k = size_t(k0 - 1);
+    const int tm = std::min(k0 - m, row.built);
+    p.m[k] = m;
+    p.depth[k] = int16_t(tm);
+    // No point, or an irregular one: the anchor is grown.
+    p.ok[k] = tm >= 1 && row.irregular > tm ? 1.0 : 0.0;
+    if (p.ok[k] == 0.0) return;
     const size_t um = size_t(tm - 1);
-    // Every point taken lies below the anchor value.
-    if (!(row->y[um] < Y0) || !(row->y[0] < Y0)) return true;
-    const double S2D0 = row->S2[um] * D0, S3 = row->S3[um];
-    const double N = S2D0 + (row->P[um] - Y0 * row->Q[um]);
-    const double margin = 1e-9 * (row->PA[um] + std::fabs(Y0) * row->Q[um] + std::fabs(S2D0));
-    const double above = N + margin, below = N - margin;
-    const auto outside = [&](size_t u) {
-        const double y = row->y[u], yd = y - Y0, r = yd + D0 * row->dx[u], ty = T * y, inv = row->inv[u];
-        const double lo = (r - ty) * inv, hi = (r + ty) * inv;
-        return above < lo * S3 || below > hi * S3;
-    };
-    return outside(um) || outside(0) || outside(um / 2) || outside(um / 4) || outside(um - um / 4);
+    p.S2[k] = row.S2[um];
+    p.S3[k] = row.S3[um];
+    p.P[k] = row.P[um];
+    p.Q[k] = row.Q[um];
+    p.PA[k] = row.PA[um];
+    const size_t at[QpTerms::Probes::POINTS] = {um, 0, um / 2, um / 4, um - um / 4};
+    for (int j = 0; j < QpTerms::Probes::POINTS; ++j) {
+        p.y[j][k] = row.y[at[j]];
+        p.dx[j][k] = row.dx[at[j]];
+        p.inv[j][k] = row.inv[at[j]];
+    }
+}
+
+// The anchor test of the anchors at k .. k + W - 1 (index = anchor - 1)
+// from their probes, lane by lane, with their values and slopes in y0s and
+// d0s at the same indices: bit j set when anchor k + 1 + j surely stops.
+template <class L>
+[[gnu::always_inline]] inline unsigned surely_stop_lanes(const QpTerms::Probes& p, size_t k, const double* y0s,
+                                                         const double* d0s, double T) {
+    using V = typename L::V;
+    using M = typename L::M;
+    const V Y0 = L::load(y0s + k), D0 = L::load(d0s + k), Tv = L::all(T);
+    const M ok = L::load(&p.ok[k]) > L::all(0.0);
+    const V S2D0 = L::load(&p.S2[k]) * D0, S3 = L::load(&p.S3[k]), Q = L::load(&p.Q[k]);
+    const V N = S2D0 + (L::load(&p.P[k]) - Y0 * Q);
+    const V margin = L::all(1e-9) * (L::load(&p.PA[k]) + L::abs(Y0) * Q + L::abs(S2D0));
+    const V above = N + margin, below = N - margin;
+    // Every point taken lies below the anchor value: p and the first.
+    const M below_anchor = L::both(L::load(&p.y[0][k]) < Y0, L::load(&p.y[1][k]) < Y0);
+    M outside = L::but_not(ok, below_anchor);
+    for (int j = 0; j < QpTerms::Probes::POINTS; ++j) {
+        const V y = L::load(&p.y[j][k]), yd = y - Y0, r = yd + D0 * L::load(&p.dx[j][k]), ty = Tv * y;
+        const V inv = L::load(&p.inv[j][k]);
+        const V lo = (r - ty) * inv, hi = (r + ty) * inv;
+        outside = L::either(outside, L::both(ok, L::either(above < lo * S3, hi * S3 < below)));
+    }
+    return L::bits(outside);
+}
+
+#if KOLM_VECTOR
+KOLM_AVX2_TARGET [[gnu::noinline]] unsigned surely_stop_quads(const QpTerms::Probes& p, size_t k, const double* y0s,
+                                                              const double* d0s, double T) {
+    return surely_stop_lanes<Lanes<4>>(p, k, y0s, d0s, T);
+}
+#endif
+
+// surely_stop_lanes of n anchors (n = 1, or as many as vector_width() has lanes).
+inline unsigned surely_stop([[maybe_unused]] int n, const QpTerms::Probes& p, size_t k, const double* y0s,
+                            const double* d0s, double T) {
+#if KOLM_VECTOR
+    if (n == 4) return surely_stop_quads(p, k, y0s, d0s, T);
+    if (n == 2) return surely_stop_lanes<Lanes<2>>(p, k, y0s, d0s, T);
+#endif
+    return surely_stop_lanes<Lanes<1>>(p, k, y0s, d0s, T);
 }
 
 // Growth in either direction, with the kept terms or with terms of its own.
@@ -721,6 +779,7 @@ const QpTerms::Row& QpTerms::extend(int16_t k0, int step, int t, int tmax) {
     if (step < 0) build<-1>(r, k0, from, upto);
     else build<1>(r, k0, from, upto);
     r.built = std::max(r.built, upto);
+    if (step < 0) probes_.built[k0 - 1] = int16_t(r.built);
     return r;
 }
 
@@ -748,17 +807,30 @@ int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFI
     // What is the same for every anchor is taken once; the bookkeeping
     // runs without branches, as a growth that takes no point is common.
     const double T = passing_limit(E);
-    for (int16_t KU = KLO; KU <= KHI; ++KU) {
-        // An anchor counts only when its growth goes below best (K1 is
-        // below it): down to best - 1 at least.
-        if (KU > K1 && best - 1 < KU && best - 1 >= K1 &&
-            surely_stops_before<-1>(KU, YFIT2(KU), DYFIT2(KU), T, int16_t(best - 1), *terms))
-            continue;
-        const Anchor a{KU, QPWORK.XQ(KU), YFIT2(KU), DYFIT2(KU), T, E};
-        const int16_t K13 = KU > K1 ? grow<Keep::nothing, -1>(a, K1, {}, *terms)
-                                    : grow<Keep::nothing>(KU, K1, a.Y0, a.D0, E, {}, terms);
-        if (K13 == K1 && KU != K1) return K1;
-        best = K13 != KU && K13 < best ? K13 : best;
+    const int lanes = int(vector_width());
+    QpTerms::Probes& probes = terms->probes();
+    for (int16_t KU = KLO; KU <= KHI;) {
+        // The anchors KU .. KU + n - 1 tested together: one counts only
+        // when its growth goes below best (K1 is below it), down to m =
+        // best - 1 at least. When a growth lowers best, the tests made for
+        // the point above stay sound for the anchors after it.
+        const int n = KU + lanes - 1 <= KHI ? lanes : 1;
+        const int16_t m = int16_t(best - 1);
+        unsigned skip = 0;
+        if (m >= K1 && m < KU + n - 1) {
+            for (int16_t j = KU; j < KU + n; ++j)
+                if (probes.m[j - 1] != m || probes.depth[j - 1] < std::min(j - m, int(probes.built[j - 1])))
+                    take_probe(*terms, j, m, K1);
+            skip = surely_stop(n, probes, size_t(KU - 1), YFIT2.data(), DYFIT2.data(), T);
+        }
+        for (int j = 0; j < n; ++j, ++KU) {
+            if (skip >> j & 1u) continue;
+            const Anchor a{KU, QPWORK.XQ(KU), YFIT2(KU), DYFIT2(KU), T, E};
+            const int16_t K13 = KU > K1 ? grow<Keep::nothing, -1>(a, K1, {}, *terms)
+                                        : grow<Keep::nothing>(KU, K1, a.Y0, a.D0, E, {}, terms);
+            if (K13 == K1 && KU != K1) return K1;
+            best = K13 != KU && K13 < best ? K13 : best;
+        }
     }
     return best;
 }

@@ -48,16 +48,43 @@ public:
         uint32_t gen = 0;         // the set of points the row was built on
     };
 
-    void clear() { ++gen_; }
+    // What the second look-ahead's test of an anchor k0 (QPFIT13_LOWEST)
+    // reads of its downward row, for one point m below it, at index k0 - 1
+    // (so the anchors side by side lie side by side): the sums at the
+    // deepest point p on the way to m that the row reached when they were
+    // taken, and y, dx and inv at p, the first point and three between.
+    // ok is 1 where p exists and is regular (else the anchor is grown);
+    // m is -1 where nothing was taken since the points changed; depth is
+    // p's place in the row (p = k0 - depth), and built how far the row is
+    // built now (so a probe is taken anew once the row reaches deeper).
+    struct Probes {
+        static constexpr int POINTS = 5;
+        double S2[MAXQPPTS], S3[MAXQPPTS], P[MAXQPPTS], Q[MAXQPPTS], PA[MAXQPPTS], ok[MAXQPPTS];
+        double y[POINTS][MAXQPPTS], dx[POINTS][MAXQPPTS], inv[POINTS][MAXQPPTS];
+        int16_t m[MAXQPPTS], depth[MAXQPPTS], built[MAXQPPTS];
+    };
+
+    QpTerms() { forget_probes(); }
+    void clear() {
+        ++gen_;
+        forget_probes();
+    }
     // The row of anchor k0 in direction step (-1 down, +1 up) as built so far.
     const Row& row(int16_t k0, int step);
     // The row built up to point t at least, and some points further (up
     // to 64) as long as they stay within tmax.
     const Row& extend(int16_t k0, int step, int t, int tmax);
+    Probes& probes() { return probes_; }
 
 private:
     Row rows_[2][MAXQPPTS + 1];
+    Probes probes_;
     uint32_t gen_ = 1;
+
+    void forget_probes() {
+        for (int16_t& m : probes_.m) m = -1;
+        for (int16_t& b : probes_.built) b = 0;
+    }
 };
 
 // Each growth exists twice: the reference path, the growth as described
