@@ -540,75 +540,139 @@ template <Keep KEEP, int STEP>
 }
 
 // The terms of the points u .. u + W - 1 of anchor k0's row in direction
-// STEP that each point gives alone (QpTerms::extend then sums them in
-// order): y, w, dx and inv, and in S2, S3, P and PA the point's own term of
-// each sum (dx w, dx**2 w, y w, |y| w), lane by lane with the operations of
-// one point.
+// STEP that each point gives alone, lane by lane with the operations of one
+// point: y, w, dx and inv, and the point's own term of each sum (dx w,
+// dx**2 w, y w, |y| w for S2, S3, P and PA; w for Q).
+template <class L>
+struct PointTerms {
+    typename L::V y, w, dx, inv, s2, s3, p, pa;
+};
+
 template <class L, int STEP>
-[[gnu::always_inline]] inline void point_terms(QpTerms::Row& r, int16_t k0, double X0, int u) {
+[[gnu::always_inline]] inline PointTerms<L> point_terms(int16_t k0, typename L::V X0, int u) {
     using V = typename L::V;
     constexpr int W = sizeof(V) / sizeof(double);
     const double *xq = QPWORK.XQ.data(), *yq = QPWORK.YQ.data();  // point i at i - 1
     const int i = k0 + STEP * u;                                   // the first point of the group
     const V x = STEP > 0 ? L::load(xq + i - 1) : L::load_reversed(xq + i - W);
     const V y = STEP > 0 ? L::load(yq + i - 1) : L::load_reversed(yq + i - W);
-    const V dx = L::all(X0) - x, d = dx * dx, w = d / (y * y);
+    const V dx = X0 - x, d = dx * dx, w = d / (y * y);
     const V inv = d > L::all(0.0) ? L::all(1.0) / d : L::all(-1.0);
+    return {y, w, dx, inv, dx * w, d * w, y * w, L::abs(y) * w};
+}
+
+// Stores the terms of the points u .. u + W - 1 that the growths read as
+// they are (y, w, dx, inv).
+template <class L>
+[[gnu::always_inline]] inline void store_point_terms(QpTerms::Row& r, int u, const PointTerms<L>& p) {
     const size_t k = size_t(u - 1);
-    L::store(&r.y[k], y);
-    L::store(&r.w[k], w);
-    L::store(&r.dx[k], dx);
-    L::store(&r.inv[k], inv);
-    L::store(&r.S2[k], dx * w);
-    L::store(&r.S3[k], d * w);
-    L::store(&r.P[k], y * w);
-    L::store(&r.PA[k], L::abs(y) * w);
-}
-
-// point_terms of the points from .. upto, W at a time, the rest one by one.
-template <int W, int STEP>
-[[gnu::always_inline]] inline void points_terms_lanes(QpTerms::Row& r, int16_t k0, int from, int upto) {
-    const double X0 = QPWORK.XQ(k0);
-    int u = from;
-    if constexpr (W > 1)
-        for (; u + W - 1 <= upto; u += W) point_terms<Lanes<W>, STEP>(r, k0, X0, u);
-    for (; u <= upto; ++u) point_terms<Lanes<1>, STEP>(r, k0, X0, u);
-}
-
-// The first point u of from .. upto (its sums built) where S3 or dx**2 is
-// not positive, W points at a time, the rest one by one; INT_MAX if none.
-template <int W>
-[[gnu::always_inline]] inline int first_irregular_lanes(const QpTerms::Row& r, int from, int upto) {
-    int u = from;
-#if KOLM_VECTOR
-    if constexpr (W > 1) {
-        using L = Lanes<W>;
-        const typename L::V zero = L::all(0.0);
-        for (; u + W - 1 <= upto; u += W) {
-            const size_t k = size_t(u - 1);
-            const unsigned ok = L::bits(L::both(L::load(&r.S3[k]) > zero, L::load(&r.inv[k]) > zero));
-            if (ok != (1u << W) - 1) return u + std::countr_one(ok);
-        }
-    }
-#endif
-    for (; u <= upto; ++u)
-        if (!(r.S3[size_t(u - 1)] > 0.0 && r.inv[size_t(u - 1)] > 0.0)) return u;
-    return INT_MAX;
+    L::store(&r.y[k], p.y);
+    L::store(&r.w[k], p.w);
+    L::store(&r.dx[k], p.dx);
+    L::store(&r.inv[k], p.inv);
 }
 
 // The row of anchor k0 in direction STEP built on from point `from` (the
-// points before it built) to upto: each point's own terms W points at a
-// time, then the sums in the order of the points, as a growth adds them,
-// then the first irregular point unless there is one before.
+// points before it built) to upto: each point's terms W points at a time,
+// the sums in the order of the points, as a growth adds them, and the
+// first irregular point (S3 or dx**2 not positive) unless there is one
+// before. With four lanes the sums run on in registers: S2, S3, P and PA
+// of one point are the lanes of one vector (the terms of four points
+// turned by a 4 x 4 transpose), so one addition takes each of them a point
+// further, and Q runs on lane after lane; with fewer, each point's terms
+// of the sums are stored and then summed point after point.
 template <int W, int STEP>
 [[gnu::always_inline]] inline void build_lanes(QpTerms::Row& r, int16_t k0, int from, int upto) {
-    points_terms_lanes<W, STEP>(r, k0, from, upto);
+    const double X0 = QPWORK.XQ(k0);
     const bool first = from == 1;
     const size_t last = size_t(first ? 0 : from - 2);
     double S2 = first ? 0.0 : r.S2[last], S3 = first ? 0.0 : r.S3[last];
     double P = first ? 0.0 : r.P[last], Q = first ? 0.0 : r.Q[last], PA = first ? 0.0 : r.PA[last];
-    for (int u = from; u <= upto; ++u) {
+    int u = from, stored = from;  // the terms of the points before `stored` are stored
+#if KOLM_VECTOR
+    if constexpr (W == 4) {
+        using L = Lanes<4>;
+        using V = L::V;
+        // Lane j of the k-th result is lane k of the j-th argument.
+        const auto transpose = [](V& a, V& b, V& c, V& d) {
+            const V t0 = __builtin_shufflevector(a, b, 0, 4, 2, 6), t1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+            const V t2 = __builtin_shufflevector(c, d, 0, 4, 2, 6), t3 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+            a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+            b = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+            c = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+            d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+        };
+        V sums = V{S2, S3, P, PA};
+        const V X0s = L::all(X0), zero = L::all(0.0);
+        // The arrays' starts, taken once: the stores cannot move them.
+        double *ys = r.y.data(), *ws = r.w.data(), *dxs = r.dx.data(), *invs = r.inv.data();
+        double *S2s = r.S2.data(), *S3s = r.S3.data(), *Ps = r.P.data(), *Qs = r.Q.data(), *PAs = r.PA.data();
+        // Whether every point so far is regular; the first that is not is
+        // looked for once the groups are done.
+        const bool look = r.irregular == INT_MAX;
+        typename L::M regular = zero == zero;
+        for (; u + 3 <= upto; u += 4) {
+            const PointTerms<L> p = point_terms<L, STEP>(k0, X0s, u);
+            const size_t k = size_t(u - 1);
+            L::store(ys + k, p.y);
+            L::store(ws + k, p.w);
+            L::store(dxs + k, p.dx);
+            L::store(invs + k, p.inv);
+            V a = p.s2, b = p.s3, c = p.p, d = p.pa;
+            transpose(a, b, c, d);
+            a = sums + a;
+            b = a + b;
+            c = b + c;
+            d = c + d;
+            sums = d;
+            transpose(a, b, c, d);
+            L::store(S2s + k, a);
+            L::store(S3s + k, b);
+            L::store(Ps + k, c);
+            L::store(PAs + k, d);
+            const double q0 = Q + p.w[0], q1 = q0 + p.w[1], q2 = q1 + p.w[2];
+            Q = q2 + p.w[3];
+            L::store(Qs + k, V{q0, q1, q2, Q});
+            regular = L::both(regular, L::both(b > zero, p.inv > zero));
+        }
+        if (look && L::bits(regular) != 15u) {
+            for (int v = from; v < u; ++v)
+                if (!(S3s[v - 1] > 0.0 && invs[v - 1] > 0.0)) {
+                    r.irregular = v;
+                    break;
+                }
+        }
+        S2 = sums[0];
+        S3 = sums[1];
+        P = sums[2];
+        PA = sums[3];
+        stored = u;
+    } else if constexpr (W == 2) {
+        for (; u + W - 1 <= upto; u += W) {
+            const PointTerms<Lanes<W>> p = point_terms<Lanes<W>, STEP>(k0, Lanes<W>::all(X0), u);
+            store_point_terms<Lanes<W>>(r, u, p);
+            const size_t k = size_t(u - 1);
+            Lanes<W>::store(&r.S2[k], p.s2);
+            Lanes<W>::store(&r.S3[k], p.s3);
+            Lanes<W>::store(&r.P[k], p.p);
+            Lanes<W>::store(&r.PA[k], p.pa);
+        }
+        stored = u;
+        u = from;
+    }
+#endif
+    // The points left (all of them with fewer than four lanes), one after
+    // the other; those whose terms are stored already are summed.
+    for (; u <= upto; ++u) {
         const size_t k = size_t(u - 1);
+        if (u >= stored) {
+            const PointTerms<Lanes<1>> p = point_terms<Lanes<1>, STEP>(k0, X0, u);
+            store_point_terms<Lanes<1>>(r, u, p);
+            r.S2[k] = p.s2;
+            r.S3[k] = p.s3;
+            r.P[k] = p.p;
+            r.PA[k] = p.pa;
+        }
         S2 += r.S2[k];
         S3 += r.S3[k];
         P += r.P[k];
@@ -619,8 +683,8 @@ template <int W, int STEP>
         r.P[k] = P;
         r.Q[k] = Q;
         r.PA[k] = PA;
+        if (r.irregular == INT_MAX && !(S3 > 0.0 && r.inv[k] > 0.0)) r.irregular = u;
     }
-    if (r.irregular == INT_MAX) r.irregular = first_irregular_lanes<W>(r, from, upto);
 }
 
 #if KOLM_VECTOR

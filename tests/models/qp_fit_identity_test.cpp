@@ -343,8 +343,8 @@ TEST(QpFitIdentity, SolversGrowAsTheReferenceGrows) {
 // they were left), against their definitions added point after point: y,
 // w = dx**2 / y**2, dx, 1 / dx**2 (-1 where dx**2 is not positive), the
 // sums of dx w, dx**2 w, y w, w and |y| w, and the first irregular point,
-// bit for bit. Points that share a radius, and values of either sign, not
-// numbers or infinite, are among them.
+// bit for bit (a NaN as any NaN). Points that share a radius, and values
+// of either sign, not numbers or infinite, are among them.
 TEST(QpFitIdentity, KeptTermsAreTheirDefinitionsInEveryWidth) {
     reset_run_state();
     std::mt19937 g(17);
@@ -385,8 +385,11 @@ TEST(QpFitIdentity, KeptTermsAreTheirDefinitionsInEveryWidth) {
                     const double want[] = {y, w, dx, inv, S2, S3, P, Q, PA};
                     const double got[] = {row->y[at], row->w[at], row->dx[at], row->inv[at], row->S2[at],
                                           row->S3[at], row->P[at], row->Q[at], row->PA[at]};
+                    // A NaN stands for any NaN: which of two NaNs an addition
+                    // passes on depends on the order the compiler gives its
+                    // operands, and no comparison tells them apart.
                     for (int j = 0; j < 9; ++j)
-                        ASSERT_TRUE(same_bits(got[j], want[j]))
+                        ASSERT_TRUE(same_bits(got[j], want[j]) || (std::isnan(got[j]) && std::isnan(want[j])))
                             << qp_variant_name(isa) << ": term " << j << " of point " << t << " from " << k0
                             << " in direction " << step;
                 }
