@@ -733,7 +733,6 @@ void take_probe(QpTerms& terms, int16_t k0, int16_t m, int16_t K1) {
     const size_t k = size_t(k0 - 1);
     const int tm = std::min(k0 - m, row.built);
     p.m[k] = m;
-    p.depth[k] = int16_t(tm);
     // No point, or an irregular one: the anchor is grown.
     p.ok[k] = tm >= 1 && row.irregular > tm ? 1.0 : 0.0;
     if (p.ok[k] == 0.0) return;
@@ -843,7 +842,7 @@ const QpTerms::Row& QpTerms::extend(int16_t k0, int step, int t, int tmax) {
     if (step < 0) build<-1>(r, k0, from, upto);
     else build<1>(r, k0, from, upto);
     r.built = std::max(r.built, upto);
-    if (step < 0) probes_.built[k0 - 1] = int16_t(r.built);
+    if (step < 0) probes_.m[k0 - 1] = -1;
     return r;
 }
 
@@ -880,21 +879,24 @@ int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFI
         // the point above stay sound for the anchors after it.
         const int n = KU + lanes - 1 <= KHI ? lanes : 1;
         const int16_t m = int16_t(best - 1);
-        unsigned skip = 0;
+        unsigned grown = (1u << n) - 1;
         if (m >= K1 && m < KU + n - 1) {
-            for (int16_t j = KU; j < KU + n; ++j)
-                if (probes.m[j - 1] != m || probes.depth[j - 1] < std::min(j - m, int(probes.built[j - 1])))
-                    take_probe(*terms, j, m, K1);
-            skip = surely_stop(n, probes, size_t(KU - 1), YFIT2.data(), DYFIT2.data(), T);
+            bool taken = true;
+            for (int j = 0; j < n; ++j) taken &= probes.m[KU - 1 + j] == m;
+            if (!taken)
+                for (int16_t j = KU; j < KU + n; ++j)
+                    if (probes.m[j - 1] != m) take_probe(*terms, j, m, K1);
+            grown &= ~surely_stop(n, probes, size_t(KU - 1), YFIT2.data(), DYFIT2.data(), T);
         }
-        for (int j = 0; j < n; ++j, ++KU) {
-            if (skip >> j & 1u) continue;
-            const Anchor a{KU, QPWORK.XQ(KU), YFIT2(KU), DYFIT2(KU), T, E};
-            const int16_t K13 = KU > K1 ? grow<Keep::nothing, -1>(a, K1, {}, *terms)
-                                        : grow<Keep::nothing>(KU, K1, a.Y0, a.D0, E, {}, terms);
-            if (K13 == K1 && KU != K1) return K1;
-            best = K13 != KU && K13 < best ? K13 : best;
+        for (; grown != 0; grown &= grown - 1) {
+            const int16_t k0 = int16_t(KU + std::countr_zero(grown));
+            const Anchor a{k0, QPWORK.XQ(k0), YFIT2(k0), DYFIT2(k0), T, E};
+            const int16_t K13 = k0 > K1 ? grow<Keep::nothing, -1>(a, K1, {}, *terms)
+                                        : grow<Keep::nothing>(k0, K1, a.Y0, a.D0, E, {}, terms);
+            if (K13 == K1 && k0 != K1) return K1;
+            best = K13 != k0 && K13 < best ? K13 : best;
         }
+        KU = int16_t(KU + n);
     }
     return best;
 }

@@ -54,14 +54,13 @@ public:
     // deepest point p on the way to m that the row reached when they were
     // taken, and y, dx and inv at p, the first point and three between.
     // ok is 1 where p exists and is regular (else the anchor is grown);
-    // m is -1 where nothing was taken since the points changed; depth is
-    // p's place in the row (p = k0 - depth), and built how far the row is
-    // built now (so a probe is taken anew once the row reaches deeper).
+    // m is -1 where nothing was taken since the points changed or the row
+    // was built further (then p may lie deeper).
     struct Probes {
         static constexpr int POINTS = 5;
         double S2[MAXQPPTS], S3[MAXQPPTS], P[MAXQPPTS], Q[MAXQPPTS], PA[MAXQPPTS], ok[MAXQPPTS];
         double y[POINTS][MAXQPPTS], dx[POINTS][MAXQPPTS], inv[POINTS][MAXQPPTS];
-        int16_t m[MAXQPPTS], depth[MAXQPPTS], built[MAXQPPTS];
+        int16_t m[MAXQPPTS];
     };
 
     QpTerms() { forget_probes(); }
@@ -83,7 +82,6 @@ private:
 
     void forget_probes() {
         for (int16_t& m : probes_.m) m = -1;
-        for (int16_t& b : probes_.built) b = 0;
     }
 };
 
