@@ -882,7 +882,14 @@ int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFI
         unsigned grown = (1u << n) - 1;
         if (m >= K1 && m < KU + n - 1) {
             bool taken = true;
-            for (int j = 0; j < n; ++j) taken &= probes.m[KU - 1 + j] == m;
+            if (n == 4) {
+                // The four tags at once.
+                uint64_t tags;
+                std::memcpy(&tags, &probes.m[KU - 1], sizeof tags);
+                taken = tags == uint64_t(uint16_t(m)) * 0x0001000100010001u;
+            } else {
+                for (int j = 0; j < n; ++j) taken &= probes.m[KU - 1 + j] == m;
+            }
             if (!taken)
                 for (int16_t j = KU; j < KU + n; ++j)
                     if (probes.m[j - 1] != m) take_probe(*terms, j, m, K1);
