@@ -758,6 +758,7 @@ template <class L>
                                                          const double* d0s, double T) {
     using V = typename L::V;
     using M = typename L::M;
+    constexpr int W = sizeof(V) / sizeof(double);
     const V Y0 = L::load(y0s + k), D0 = L::load(d0s + k), Tv = L::all(T);
     const M ok = L::load(&p.ok[k]) > L::all(0.0);
     const V S2D0 = L::load(&p.S2[k]) * D0, S3 = L::load(&p.S3[k]), Q = L::load(&p.Q[k]);
@@ -772,6 +773,8 @@ template <class L>
         const V inv = L::load(&p.inv[j][k]);
         const V lo = (r - ty) * inv, hi = (r + ty) * inv;
         outside = L::either(outside, L::both(ok, L::either(above < lo * S3, hi * S3 < below)));
+        // Most anchors are told apart at p already.
+        if (j == 0 && L::bits(outside) == (1u << W) - 1) return (1u << W) - 1;
     }
     return L::bits(outside);
 }
