@@ -542,10 +542,10 @@ template <Keep KEEP, int STEP>
 // The terms of the points u .. u + W - 1 of anchor k0's row in direction
 // STEP that each point gives alone, lane by lane with the operations of one
 // point: y, w, dx and inv, and the point's own term of each sum (dx w,
-// dx**2 w, y w, |y| w for S2, S3, P and PA; w for Q).
+// dx**2 w, y w for S2, S3 and P; w for Q).
 template <class L>
 struct PointTerms {
-    typename L::V y, w, dx, inv, s2, s3, p, pa;
+    typename L::V y, w, dx, inv, s2, s3, p;
 };
 
 template <class L, int STEP>
@@ -558,7 +558,7 @@ template <class L, int STEP>
     const V y = STEP > 0 ? L::load(yq + i - 1) : L::load_reversed(yq + i - W);
     const V dx = X0 - x, d = dx * dx, w = d / (y * y);
     const V inv = d > L::all(0.0) ? L::all(1.0) / d : L::all(-1.0);
-    return {y, w, dx, inv, dx * w, d * w, y * w, L::abs(y) * w};
+    return {y, w, dx, inv, dx * w, d * w, y * w};
 }
 
 // Stores the terms of the points u .. u + W - 1 that the growths read as
@@ -575,19 +575,19 @@ template <class L>
 // The row of anchor k0 in direction STEP built on from point `from` (the
 // points before it built) to upto: each point's terms W points at a time,
 // the sums in the order of the points, as a growth adds them, and the
-// first irregular point (S3 or dx**2 not positive) unless there is one
-// before. With four lanes the sums run on in registers: S2, S3, P and PA
-// of one point are the lanes of one vector (the terms of four points
-// turned by a 4 x 4 transpose), so one addition takes each of them a point
-// further, and Q runs on lane after lane; with fewer, each point's terms
-// of the sums are stored and then summed point after point.
+// first irregular point (S3 or dx**2 not positive) and the first point
+// whose y is not >= 0, unless there is one before. With four lanes the
+// sums run on in registers: S2, S3, P and Q of one point are the lanes of
+// one vector (the terms of four points turned by a 4 x 4 transpose), so
+// one addition takes each of them a point further; with fewer, each
+// point's terms of the sums are stored and then summed point after point.
 template <int W, int STEP>
 [[gnu::always_inline]] inline void build_lanes(QpTerms::Row& r, int16_t k0, int from, int upto) {
     const double X0 = QPWORK.XQ(k0);
     const bool first = from == 1;
     const size_t last = size_t(first ? 0 : from - 2);
     double S2 = first ? 0.0 : r.S2[last], S3 = first ? 0.0 : r.S3[last];
-    double P = first ? 0.0 : r.P[last], Q = first ? 0.0 : r.Q[last], PA = first ? 0.0 : r.PA[last];
+    double P = first ? 0.0 : r.P[last], Q = first ? 0.0 : r.Q[last];
     int u = from, stored = from;  // the terms of the points before `stored` are stored
 #if KOLM_VECTOR
     if constexpr (W == 4) {
@@ -602,15 +602,14 @@ template <int W, int STEP>
             c = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
             d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
         };
-        V sums = V{S2, S3, P, PA};
+        V sums = V{S2, S3, P, Q};
         const V X0s = L::all(X0), zero = L::all(0.0);
         // The arrays' starts, taken once: the stores cannot move them.
         double *ys = r.y.data(), *ws = r.w.data(), *dxs = r.dx.data(), *invs = r.inv.data();
-        double *S2s = r.S2.data(), *S3s = r.S3.data(), *Ps = r.P.data(), *Qs = r.Q.data(), *PAs = r.PA.data();
-        // Whether every point so far is regular; the first that is not is
-        // looked for once the groups are done.
-        const bool look = r.irregular == INT_MAX;
-        typename L::M regular = zero == zero;
+        double *S2s = r.S2.data(), *S3s = r.S3.data(), *Ps = r.P.data(), *Qs = r.Q.data();
+        // Whether every point so far is regular, and has y >= 0; the first
+        // that is not is looked for once the groups are done.
+        typename L::M regular = zero == zero, unsigned_y = regular;
         for (; u + 3 <= upto; u += 4) {
             const PointTerms<L> p = point_terms<L, STEP>(k0, X0s, u);
             const size_t k = size_t(u - 1);
@@ -618,7 +617,7 @@ template <int W, int STEP>
             L::store(ws + k, p.w);
             L::store(dxs + k, p.dx);
             L::store(invs + k, p.inv);
-            V a = p.s2, b = p.s3, c = p.p, d = p.pa;
+            V a = p.s2, b = p.s3, c = p.p, d = p.w;
             transpose(a, b, c, d);
             a = sums + a;
             b = a + b;
@@ -629,23 +628,28 @@ template <int W, int STEP>
             L::store(S2s + k, a);
             L::store(S3s + k, b);
             L::store(Ps + k, c);
-            L::store(PAs + k, d);
-            const double q0 = Q + p.w[0], q1 = q0 + p.w[1], q2 = q1 + p.w[2];
-            Q = q2 + p.w[3];
-            L::store(Qs + k, V{q0, q1, q2, Q});
+            L::store(Qs + k, d);
             regular = L::both(regular, L::both(b > zero, p.inv > zero));
+            unsigned_y = L::both(unsigned_y, p.y >= zero);
         }
-        if (look && L::bits(regular) != 15u) {
+        if (r.irregular == INT_MAX && L::bits(regular) != 15u) {
             for (int v = from; v < u; ++v)
                 if (!(S3s[v - 1] > 0.0 && invs[v - 1] > 0.0)) {
                     r.irregular = v;
                     break;
                 }
         }
+        if (r.signed_y == INT_MAX && L::bits(unsigned_y) != 15u) {
+            for (int v = from; v < u; ++v)
+                if (!(ys[v - 1] >= 0.0)) {
+                    r.signed_y = v;
+                    break;
+                }
+        }
         S2 = sums[0];
         S3 = sums[1];
         P = sums[2];
-        PA = sums[3];
+        Q = sums[3];
         stored = u;
     } else if constexpr (W == 2) {
         for (; u + W - 1 <= upto; u += W) {
@@ -655,7 +659,6 @@ template <int W, int STEP>
             Lanes<W>::store(&r.S2[k], p.s2);
             Lanes<W>::store(&r.S3[k], p.s3);
             Lanes<W>::store(&r.P[k], p.p);
-            Lanes<W>::store(&r.PA[k], p.pa);
         }
         stored = u;
         u = from;
@@ -671,19 +674,17 @@ template <int W, int STEP>
             r.S2[k] = p.s2;
             r.S3[k] = p.s3;
             r.P[k] = p.p;
-            r.PA[k] = p.pa;
         }
         S2 += r.S2[k];
         S3 += r.S3[k];
         P += r.P[k];
         Q += r.w[k];
-        PA += r.PA[k];
         r.S2[k] = S2;
         r.S3[k] = S3;
         r.P[k] = P;
         r.Q[k] = Q;
-        r.PA[k] = PA;
         if (r.irregular == INT_MAX && !(S3 > 0.0 && r.inv[k] > 0.0)) r.irregular = u;
+        if (r.signed_y == INT_MAX && !(r.y[k] >= 0.0)) r.signed_y = u;
     }
 }
 
@@ -715,8 +716,9 @@ void build(QpTerms::Row& r, int16_t k0, int from, int upto) {
 // point taken. N is estimated from the prefix sums (S1 = P - Y0 Q) and
 // differs from the N the growth sums point by point by far less than the
 // margin (rounding in another order: about 1e-13 relative to the sums of
-// magnitudes PA + |Y0| Q + |S2 D0|, the margin 1e-9), so the test never
-// skips a growth that takes p. The bounds of the points checked (p, the
+// magnitudes P + |Y0| Q + |S2 D0|, the margin 1e-9; P is the sum of the
+// magnitudes |y| w where no y up to p is negative, and anchors with one
+// are grown), so the test never skips a growth that takes p. The bounds of the points checked (p, the
 // first point, and points between) are computed as the growth computes
 // them, and so is their product with S3. A test made for a point m above
 // the one asked for is weaker but as sound: a growth that gets below the
@@ -734,14 +736,13 @@ void take_probe(QpTerms& terms, int16_t k0, int16_t m, int16_t K1) {
     const int tm = std::min(k0 - m, row.built);
     p.m[k] = m;
     // No point, or an irregular one: the anchor is grown.
-    p.ok[k] = tm >= 1 && row.irregular > tm ? 1.0 : 0.0;
+    p.ok[k] = tm >= 1 && row.irregular > tm && row.signed_y > tm ? 1.0 : 0.0;
     if (p.ok[k] == 0.0) return;
     const size_t um = size_t(tm - 1);
     p.S2[k] = row.S2[um];
     p.S3[k] = row.S3[um];
     p.P[k] = row.P[um];
     p.Q[k] = row.Q[um];
-    p.PA[k] = row.PA[um];
     const size_t at[QpTerms::Probes::POINTS] = {um, 0, um / 2, um / 4, um - um / 4};
     for (int j = 0; j < QpTerms::Probes::POINTS; ++j) {
         p.y[j][k] = row.y[at[j]];
@@ -763,7 +764,7 @@ template <class L>
     const M ok = L::load(&p.ok[k]) > L::all(0.0);
     const V S2D0 = L::load(&p.S2[k]) * D0, S3 = L::load(&p.S3[k]), Q = L::load(&p.Q[k]);
     const V N = S2D0 + (L::load(&p.P[k]) - Y0 * Q);
-    const V margin = L::all(1e-9) * (L::load(&p.PA[k]) + L::abs(Y0) * Q + L::abs(S2D0));
+    const V margin = L::all(1e-9) * (L::load(&p.P[k]) + L::abs(Y0) * Q + L::abs(S2D0));
     const V above = N + margin, below = N - margin;
     // Every point taken lies below the anchor value: p and the first.
     const M below_anchor = L::both(L::load(&p.y[0][k]) < Y0, L::load(&p.y[1][k]) < Y0);
@@ -823,6 +824,7 @@ const QpTerms::Row& QpTerms::row(int16_t k0, int step) {
     if (r.gen != gen_) {
         r.built = 0;
         r.irregular = INT_MAX;
+        r.signed_y = INT_MAX;
         r.gen = gen_;
     }
     return r;
@@ -838,7 +840,7 @@ const QpTerms::Row& QpTerms::extend(int16_t k0, int step, int t, int tmax) {
     const int upto = std::max(std::min(t, tmax), std::min(r.built + AHEAD, tmax));
     if (int(r.y.size()) < upto) {
         const size_t cap = size_t(std::max(upto, 2 * int(r.y.size())));
-        for (std::vector<double>* v : {&r.y, &r.w, &r.dx, &r.S2, &r.S3, &r.inv, &r.P, &r.Q, &r.PA}) v->resize(cap);
+        for (std::vector<double>* v : {&r.y, &r.w, &r.dx, &r.S2, &r.S3, &r.inv, &r.P, &r.Q}) v->resize(cap);
     }
     const int from = r.built + 1;
     if (from > upto) return r;
