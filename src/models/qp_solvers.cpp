@@ -190,11 +190,13 @@ int16_t reference_grow(int16_t k0, int16_t limit, double Y0, double D0, float E,
 // several points at a time.
 
 // A growth: the anchor k0 with value Y0 and slope D0, the accuracy E and
-// the largest relative residual T that passes it.
+// the largest relative residual T that passes it, and the lanes it may
+// take points in (vector_width(), asked once per call of a solver).
 struct Anchor {
     int16_t k0;
     double X0, Y0, D0, T;
     float E;
+    VectorWidth width;
 };
 
 // What the growth carries from point to point: S1 = sum (y - Y0) dx**2 /
@@ -377,10 +379,9 @@ KOLM_AVX2_TARGET [[gnu::noinline]] float segment_error_quads(int k0, int i, cons
 }
 #endif
 
-// The segment error in as many lanes as vector_width() has.
-inline float segment_error_fast(int k0, int i, const Coefficients& m) {
+// The segment error in as many lanes as width has.
+inline float segment_error_fast([[maybe_unused]] VectorWidth width, int k0, int i, const Coefficients& m) {
 #if KOLM_VECTOR
-    const VectorWidth width = vector_width();
     if (width == VectorWidth::avx2) return segment_error_quads(k0, i, m);
     if (width == VectorWidth::sse2) return segment_error_lanes<2>(k0, i, m);
 #endif
@@ -409,7 +410,7 @@ inline bool take(int t, const Anchor& a, const QpTerms::Row& row, Run& run, cons
     }
     const bool ok = shape_ok<L, STEP>(y, a.Y0, D0, D0 * S3 - 2.0 * N * dx);
     if constexpr (KEEP == Keep::errors) {
-        const float err = segment_error_fast(a.k0, i, m);
+        const float err = segment_error_fast(a.width, a.k0, i, m);
         (*rec.errpt)(i) = err;
         return ok && err <= a.E;
     } else {
@@ -503,7 +504,7 @@ KOLM_AVX2_TARGET [[gnu::noinline]] int take_quads(int& t, int stop, const Anchor
 // Grows the segment anchored at a.k0 (value a.Y0, slope a.D0) towards limit
 // as reference_grow does: downward (STEP -1) or upward (STEP +1). Where the
 // errors are not recorded, the regular points go in groups of as many
-// points as vector_width() has lanes; the rest, and every point of a growth
+// points as a.width has lanes; the rest, and every point of a growth
 // that records its errors, one by one. The terms that do not depend on Y0
 // and D0 come from `terms`.
 template <Keep KEEP, int STEP>
@@ -513,7 +514,7 @@ template <Keep KEEP, int STEP>
     const QpTerms::Row* row = &terms.row(k0, STEP);
     Run run;
     int t = 1;
-    [[maybe_unused]] const int lanes = KEEP == Keep::errors ? 1 : int(vector_width());
+    [[maybe_unused]] const int lanes = KEEP == Keep::errors ? 1 : int(a.width);
     for (;;) {
         if (row->built < std::min(t + 1, tmax)) row = &terms.extend(k0, STEP, t + 1, tmax);
         if constexpr (KEEP != Keep::errors) {
@@ -806,7 +807,7 @@ int16_t grow(int16_t k0, int16_t limit, double Y0, double D0, float E, const Rec
         own = std::make_unique<QpTerms>();
         terms = own.get();
     }
-    const Anchor a{k0, QPWORK.XQ(k0), Y0, D0, KEEP == Keep::errors ? 0.0 : passing_limit(E), E};
+    const Anchor a{k0, QPWORK.XQ(k0), Y0, D0, KEEP == Keep::errors ? 0.0 : passing_limit(E), E, vector_width()};
     return limit < k0 ? grow<KEEP, -1>(a, limit, rec, *terms) : grow<KEEP, 1>(a, limit, rec, *terms);
 }
 
@@ -875,7 +876,8 @@ int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFI
     // What is the same for every anchor is taken once; the bookkeeping
     // runs without branches, as a growth that takes no point is common.
     const double T = passing_limit(E);
-    const int lanes = int(vector_width());
+    const VectorWidth width = vector_width();
+    const int lanes = int(width);
     QpTerms::Probes& probes = terms->probes();
     for (int16_t KU = KLO; KU <= KHI;) {
         // The anchors KU .. KU + n - 1 tested together: one counts only
@@ -902,7 +904,7 @@ int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFI
         }
         for (; grown != 0; grown &= grown - 1) {
             const int16_t k0 = int16_t(KU + std::countr_zero(grown));
-            const Anchor a{k0, QPWORK.XQ(k0), YFIT2(k0), DYFIT2(k0), T, E};
+            const Anchor a{k0, QPWORK.XQ(k0), YFIT2(k0), DYFIT2(k0), T, E, width};
             const int16_t K13 = k0 > K1 ? grow<Keep::nothing, -1>(a, K1, {}, *terms)
                                         : grow<Keep::nothing>(k0, K1, a.Y0, a.D0, E, {}, terms);
             if (K13 == K1 && k0 != K1) return K1;
