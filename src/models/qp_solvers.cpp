@@ -190,11 +190,13 @@ int16_t reference_grow(int16_t k0, int16_t limit, double Y0, double D0, float E,
 // several points at a time.
 
 // A growth: the anchor k0 with value Y0 and slope D0, the accuracy E and
-// the largest relative residual T that passes it.
+// the largest relative residual T that passes it, and the lanes it may
+// take points in (vector_width(), asked once per call of a solver).
 struct Anchor {
     int16_t k0;
     double X0, Y0, D0, T;
     float E;
+    VectorWidth width;
 };
 
 // What the growth carries from point to point: S1 = sum (y - Y0) dx**2 /
@@ -223,6 +225,7 @@ struct Lanes<1> {
     static double at(V v, int) { return v; }
     static void set(V& v, int, double x) { v = x; }
     static M both(M a, M b) { return a & b; }
+    static M either(M a, M b) { return a | b; }
     static M but_not(M a, M b) { return a & !b; }
     static unsigned bits(M m) { return m; }
     // The bound after the point, as std::max(lo, x) and std::min(hi, x)
@@ -270,6 +273,7 @@ struct Lanes {
     [[gnu::always_inline]] static double at(V v, int k) { return v[k]; }
     [[gnu::always_inline]] static void set(V& v, int k, double x) { v[k] = x; }
     [[gnu::always_inline]] static M both(M a, M b) { return a & b; }
+    [[gnu::always_inline]] static M either(M a, M b) { return a | b; }
     [[gnu::always_inline]] static M but_not(M a, M b) { return a & ~b; }
     // Lane k's bit masked out of each lane, then the lanes or-ed together.
     [[gnu::always_inline]] static unsigned bits(M m) {
@@ -375,10 +379,9 @@ KOLM_AVX2_TARGET [[gnu::noinline]] float segment_error_quads(int k0, int i, cons
 }
 #endif
 
-// The segment error in as many lanes as vector_width() has.
-inline float segment_error_fast(int k0, int i, const Coefficients& m) {
+// The segment error in as many lanes as width has.
+inline float segment_error_fast([[maybe_unused]] VectorWidth width, int k0, int i, const Coefficients& m) {
 #if KOLM_VECTOR
-    const VectorWidth width = vector_width();
     if (width == VectorWidth::avx2) return segment_error_quads(k0, i, m);
     if (width == VectorWidth::sse2) return segment_error_lanes<2>(k0, i, m);
 #endif
@@ -407,7 +410,7 @@ inline bool take(int t, const Anchor& a, const QpTerms::Row& row, Run& run, cons
     }
     const bool ok = shape_ok<L, STEP>(y, a.Y0, D0, D0 * S3 - 2.0 * N * dx);
     if constexpr (KEEP == Keep::errors) {
-        const float err = segment_error_fast(a.k0, i, m);
+        const float err = segment_error_fast(a.width, a.k0, i, m);
         (*rec.errpt)(i) = err;
         return ok && err <= a.E;
     } else {
@@ -501,7 +504,7 @@ KOLM_AVX2_TARGET [[gnu::noinline]] int take_quads(int& t, int stop, const Anchor
 // Grows the segment anchored at a.k0 (value a.Y0, slope a.D0) towards limit
 // as reference_grow does: downward (STEP -1) or upward (STEP +1). Where the
 // errors are not recorded, the regular points go in groups of as many
-// points as vector_width() has lanes; the rest, and every point of a growth
+// points as a.width has lanes; the rest, and every point of a growth
 // that records its errors, one by one. The terms that do not depend on Y0
 // and D0 come from `terms`.
 template <Keep KEEP, int STEP>
@@ -511,7 +514,7 @@ template <Keep KEEP, int STEP>
     const QpTerms::Row* row = &terms.row(k0, STEP);
     Run run;
     int t = 1;
-    [[maybe_unused]] const int lanes = KEEP == Keep::errors ? 1 : int(vector_width());
+    [[maybe_unused]] const int lanes = KEEP == Keep::errors ? 1 : int(a.width);
     for (;;) {
         if (row->built < std::min(t + 1, tmax)) row = &terms.extend(k0, STEP, t + 1, tmax);
         if constexpr (KEEP != Keep::errors) {
@@ -538,87 +541,152 @@ template <Keep KEEP, int STEP>
 }
 
 // The terms of the points u .. u + W - 1 of anchor k0's row in direction
-// STEP that each point gives alone (QpTerms::extend then sums them in
-// order): y, w, dx and inv, and in S2, S3, P and PA the point's own term of
-// each sum (dx w, dx**2 w, y w, |y| w), lane by lane with the operations of
-// one point.
+// STEP that each point gives alone, lane by lane with the operations of one
+// point: y, w, dx and inv, and the point's own term of each sum (dx w,
+// dx**2 w, y w for S2, S3 and P; w for Q).
+template <class L>
+struct PointTerms {
+    typename L::V y, w, dx, inv, s2, s3, p;
+};
+
 template <class L, int STEP>
-[[gnu::always_inline]] inline void point_terms(QpTerms::Row& r, int16_t k0, double X0, int u) {
+[[gnu::always_inline]] inline PointTerms<L> point_terms(int16_t k0, typename L::V X0, int u) {
     using V = typename L::V;
     constexpr int W = sizeof(V) / sizeof(double);
     const double *xq = QPWORK.XQ.data(), *yq = QPWORK.YQ.data();  // point i at i - 1
     const int i = k0 + STEP * u;                                   // the first point of the group
     const V x = STEP > 0 ? L::load(xq + i - 1) : L::load_reversed(xq + i - W);
     const V y = STEP > 0 ? L::load(yq + i - 1) : L::load_reversed(yq + i - W);
-    const V dx = L::all(X0) - x, d = dx * dx, w = d / (y * y);
+    const V dx = X0 - x, d = dx * dx, w = d / (y * y);
     const V inv = d > L::all(0.0) ? L::all(1.0) / d : L::all(-1.0);
+    return {y, w, dx, inv, dx * w, d * w, y * w};
+}
+
+// Stores the terms of the points u .. u + W - 1 that the growths read as
+// they are (y, w, dx, inv).
+template <class L>
+[[gnu::always_inline]] inline void store_point_terms(QpTerms::Row& r, int u, const PointTerms<L>& p) {
     const size_t k = size_t(u - 1);
-    L::store(&r.y[k], y);
-    L::store(&r.w[k], w);
-    L::store(&r.dx[k], dx);
-    L::store(&r.inv[k], inv);
-    L::store(&r.S2[k], dx * w);
-    L::store(&r.S3[k], d * w);
-    L::store(&r.P[k], y * w);
-    L::store(&r.PA[k], L::abs(y) * w);
-}
-
-// point_terms of the points from .. upto, W at a time, the rest one by one.
-template <int W, int STEP>
-[[gnu::always_inline]] inline void points_terms_lanes(QpTerms::Row& r, int16_t k0, int from, int upto) {
-    const double X0 = QPWORK.XQ(k0);
-    int u = from;
-    if constexpr (W > 1)
-        for (; u + W - 1 <= upto; u += W) point_terms<Lanes<W>, STEP>(r, k0, X0, u);
-    for (; u <= upto; ++u) point_terms<Lanes<1>, STEP>(r, k0, X0, u);
-}
-
-// The first point u of from .. upto (its sums built) where S3 or dx**2 is
-// not positive, W points at a time, the rest one by one; INT_MAX if none.
-template <int W>
-[[gnu::always_inline]] inline int first_irregular_lanes(const QpTerms::Row& r, int from, int upto) {
-    int u = from;
-#if KOLM_VECTOR
-    if constexpr (W > 1) {
-        using L = Lanes<W>;
-        const typename L::V zero = L::all(0.0);
-        for (; u + W - 1 <= upto; u += W) {
-            const size_t k = size_t(u - 1);
-            const unsigned ok = L::bits(L::both(L::load(&r.S3[k]) > zero, L::load(&r.inv[k]) > zero));
-            if (ok != (1u << W) - 1) return u + std::countr_one(ok);
-        }
-    }
-#endif
-    for (; u <= upto; ++u)
-        if (!(r.S3[size_t(u - 1)] > 0.0 && r.inv[size_t(u - 1)] > 0.0)) return u;
-    return INT_MAX;
+    L::store(&r.y[k], p.y);
+    L::store(&r.w[k], p.w);
+    L::store(&r.dx[k], p.dx);
+    L::store(&r.inv[k], p.inv);
 }
 
 // The row of anchor k0 in direction STEP built on from point `from` (the
-// points before it built) to upto: each point's own terms W points at a
-// time, then the sums in the order of the points, as a growth adds them,
-// then the first irregular point unless there is one before.
+// points before it built) to upto: each point's terms W points at a time,
+// the sums in the order of the points, as a growth adds them, and the
+// first irregular point (S3 or dx**2 not positive) and the first point
+// whose y is not >= 0, unless there is one before. With four lanes the
+// sums run on in registers: S2, S3, P and Q of one point are the lanes of
+// one vector (the terms of four points turned by a 4 x 4 transpose), so
+// one addition takes each of them a point further; with fewer, each
+// point's terms of the sums are stored and then summed point after point.
 template <int W, int STEP>
 [[gnu::always_inline]] inline void build_lanes(QpTerms::Row& r, int16_t k0, int from, int upto) {
-    points_terms_lanes<W, STEP>(r, k0, from, upto);
+    const double X0 = QPWORK.XQ(k0);
     const bool first = from == 1;
     const size_t last = size_t(first ? 0 : from - 2);
     double S2 = first ? 0.0 : r.S2[last], S3 = first ? 0.0 : r.S3[last];
-    double P = first ? 0.0 : r.P[last], Q = first ? 0.0 : r.Q[last], PA = first ? 0.0 : r.PA[last];
-    for (int u = from; u <= upto; ++u) {
+    double P = first ? 0.0 : r.P[last], Q = first ? 0.0 : r.Q[last];
+    int u = from, stored = from;  // the terms of the points before `stored` are stored
+#if KOLM_VECTOR
+    if constexpr (W == 4) {
+        using L = Lanes<4>;
+        using V = L::V;
+        // Lane j of the k-th result is lane k of the j-th argument.
+        const auto transpose = [](V& a, V& b, V& c, V& d) {
+            const V t0 = __builtin_shufflevector(a, b, 0, 4, 2, 6), t1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+            const V t2 = __builtin_shufflevector(c, d, 0, 4, 2, 6), t3 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+            a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+            b = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+            c = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+            d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+        };
+        V sums = V{S2, S3, P, Q};
+        const V X0s = L::all(X0), zero = L::all(0.0);
+        // The arrays' starts, taken once: the stores cannot move them.
+        double *ys = r.y.data(), *ws = r.w.data(), *dxs = r.dx.data(), *invs = r.inv.data();
+        double *S2s = r.S2.data(), *S3s = r.S3.data(), *Ps = r.P.data(), *Qs = r.Q.data();
+        // Whether every point so far is regular, and has y >= 0; the first
+        // that is not is looked for once the groups are done.
+        typename L::M regular = zero == zero, unsigned_y = regular;
+        for (; u + 3 <= upto; u += 4) {
+            const PointTerms<L> p = point_terms<L, STEP>(k0, X0s, u);
+            const size_t k = size_t(u - 1);
+            L::store(ys + k, p.y);
+            L::store(ws + k, p.w);
+            L::store(dxs + k, p.dx);
+            L::store(invs + k, p.inv);
+            V a = p.s2, b = p.s3, c = p.p, d = p.w;
+            transpose(a, b, c, d);
+            a = sums + a;
+            b = a + b;
+            c = b + c;
+            d = c + d;
+            sums = d;
+            transpose(a, b, c, d);
+            L::store(S2s + k, a);
+            L::store(S3s + k, b);
+            L::store(Ps + k, c);
+            L::store(Qs + k, d);
+            regular = L::both(regular, L::both(b > zero, p.inv > zero));
+            unsigned_y = L::both(unsigned_y, p.y >= zero);
+        }
+        if (r.irregular == INT_MAX && L::bits(regular) != 15u) {
+            for (int v = from; v < u; ++v)
+                if (!(S3s[v - 1] > 0.0 && invs[v - 1] > 0.0)) {
+                    r.irregular = v;
+                    break;
+                }
+        }
+        if (r.signed_y == INT_MAX && L::bits(unsigned_y) != 15u) {
+            for (int v = from; v < u; ++v)
+                if (!(ys[v - 1] >= 0.0)) {
+                    r.signed_y = v;
+                    break;
+                }
+        }
+        S2 = sums[0];
+        S3 = sums[1];
+        P = sums[2];
+        Q = sums[3];
+        stored = u;
+    } else if constexpr (W == 2) {
+        for (; u + W - 1 <= upto; u += W) {
+            const PointTerms<Lanes<W>> p = point_terms<Lanes<W>, STEP>(k0, Lanes<W>::all(X0), u);
+            store_point_terms<Lanes<W>>(r, u, p);
+            const size_t k = size_t(u - 1);
+            Lanes<W>::store(&r.S2[k], p.s2);
+            Lanes<W>::store(&r.S3[k], p.s3);
+            Lanes<W>::store(&r.P[k], p.p);
+        }
+        stored = u;
+        u = from;
+    }
+#endif
+    // The points left (all of them with fewer than four lanes), one after
+    // the other; those whose terms are stored already are summed.
+    for (; u <= upto; ++u) {
         const size_t k = size_t(u - 1);
+        if (u >= stored) {
+            const PointTerms<Lanes<1>> p = point_terms<Lanes<1>, STEP>(k0, X0, u);
+            store_point_terms<Lanes<1>>(r, u, p);
+            r.S2[k] = p.s2;
+            r.S3[k] = p.s3;
+            r.P[k] = p.p;
+        }
         S2 += r.S2[k];
         S3 += r.S3[k];
         P += r.P[k];
         Q += r.w[k];
-        PA += r.PA[k];
         r.S2[k] = S2;
         r.S3[k] = S3;
         r.P[k] = P;
         r.Q[k] = Q;
-        r.PA[k] = PA;
+        if (r.irregular == INT_MAX && !(S3 > 0.0 && r.inv[k] > 0.0)) r.irregular = u;
+        if (r.signed_y == INT_MAX && !(r.y[k] >= 0.0)) r.signed_y = u;
     }
-    if (r.irregular == INT_MAX) r.irregular = first_irregular_lanes<W>(r, from, upto);
 }
 
 #if KOLM_VECTOR
@@ -639,37 +707,95 @@ void build(QpTerms::Row& r, int16_t k0, int from, int upto) {
     build_lanes<1, STEP>(r, k0, from, upto);
 }
 
-// Whether the downward growth from k0 (value Y0, slope D0, the largest
-// passing residual T) surely fails before it takes point m (m < k0). A
-// growth that takes m takes every point before it, so the test is made at the deepest point p on the way to m that the
-// terms built so far reach: a necessary condition for taking p, on the
-// segment over k0 - 1 .. p alone. Every point lies below Y0, and A = N / S3
-// lies within the bounds of every point taken. N is estimated from the
-// prefix sums (S1 = P - Y0 Q) and differs from the N the growth sums point
-// by point by far less than the margin (rounding in another order: about
-// 1e-13 relative to the sums of magnitudes PA + |Y0| Q + |S2 D0|, the
-// margin 1e-9), so the test never skips a growth that takes p. The bounds
-// of the points checked (p, the first point, and points between) are
-// computed as the growth computes them, and so is their product with S3.
-// False (grow it) wherever a term is irregular or not a number.
-template <int STEP>
-bool surely_stops_before(int16_t k0, double Y0, double D0, double T, int16_t m, QpTerms& terms) {
-    const QpTerms::Row* row = &terms.row(k0, STEP);
-    const int tm = std::min(STEP < 0 ? k0 - m : m - k0, row->built);
-    if (tm < 1 || row->irregular <= tm) return false;
+// The anchor test of the second look-ahead: whether the downward growth
+// from k0 (value Y0, slope D0, the largest passing residual T) surely fails
+// before it takes point m (m < k0). A growth that takes m takes every
+// point before it, so the test is made at the deepest point p on the way
+// to m that the row reached when its probe was taken: a necessary
+// condition for taking p, on the segment over k0 - 1 .. p alone. Every
+// point lies below Y0, and A = N / S3 lies within the bounds of every
+// point taken. N is estimated from the prefix sums (S1 = P - Y0 Q) and
+// differs from the N the growth sums point by point by far less than the
+// margin (rounding in another order: about 1e-13 relative to the sums of
+// magnitudes P + |Y0| Q + |S2 D0|, the margin 1e-9; P is the sum of the
+// magnitudes |y| w where no y up to p is negative, and anchors with one
+// are grown), so the test never skips a growth that takes p. The bounds of the points checked (p, the
+// first point, and points between) are computed as the growth computes
+// them, and so is their product with S3. A test made for a point m above
+// the one asked for is weaker but as sound: a growth that gets below the
+// lower point passes the higher one.
+
+// The probe of anchor k0 for point m: what the test reads of its row. A
+// row not built yet is built first, as far as the growth down to K1 would
+// build it.
+void take_probe(QpTerms& terms, int16_t k0, int16_t m, int16_t K1) {
+    const QpTerms::Row* rp = &terms.row(k0, -1);
+    if (rp->built == 0 && k0 > m && k0 > K1) rp = &terms.extend(k0, -1, 2, k0 - K1);
+    const QpTerms::Row& row = *rp;
+    QpTerms::Probes& p = terms.probes();
+    const size_t k = size_t(k0 - 1);
+    const int tm = std::min(k0 - m, row.built);
+    p.m[k] = m;
+    // No point, or an irregular one: the anchor is grown.
+    p.ok[k] = tm >= 1 && row.irregular > tm && row.signed_y > tm ? 1.0 : 0.0;
+    if (p.ok[k] == 0.0) return;
     const size_t um = size_t(tm - 1);
-    // Every point taken lies below the anchor value.
-    if (!(row->y[um] < Y0) || !(row->y[0] < Y0)) return true;
-    const double S2D0 = row->S2[um] * D0, S3 = row->S3[um];
-    const double N = S2D0 + (row->P[um] - Y0 * row->Q[um]);
-    const double margin = 1e-9 * (row->PA[um] + std::fabs(Y0) * row->Q[um] + std::fabs(S2D0));
-    const double above = N + margin, below = N - margin;
-    const auto outside = [&](size_t u) {
-        const double y = row->y[u], yd = y - Y0, r = yd + D0 * row->dx[u], ty = T * y, inv = row->inv[u];
-        const double lo = (r - ty) * inv, hi = (r + ty) * inv;
-        return above < lo * S3 || below > hi * S3;
-    };
-    return outside(um) || outside(0) || outside(um / 2) || outside(um / 4) || outside(um - um / 4);
+    p.S2[k] = row.S2[um];
+    p.S3[k] = row.S3[um];
+    p.P[k] = row.P[um];
+    p.Q[k] = row.Q[um];
+    const size_t at[QpTerms::Probes::POINTS] = {um, 0, um / 2, um / 4, um - um / 4};
+    for (int j = 0; j < QpTerms::Probes::POINTS; ++j) {
+        p.y[j][k] = row.y[at[j]];
+        p.dx[j][k] = row.dx[at[j]];
+        p.inv[j][k] = row.inv[at[j]];
+    }
+}
+
+// The anchor test of the anchors at k .. k + W - 1 (index = anchor - 1)
+// from their probes, lane by lane, with their values and slopes in y0s and
+// d0s at the same indices: bit j set when anchor k + 1 + j surely stops.
+template <class L>
+[[gnu::always_inline]] inline unsigned surely_stop_lanes(const QpTerms::Probes& p, size_t k, const double* y0s,
+                                                         const double* d0s, double T) {
+    using V = typename L::V;
+    using M = typename L::M;
+    constexpr int W = sizeof(V) / sizeof(double);
+    const V Y0 = L::load(y0s + k), D0 = L::load(d0s + k), Tv = L::all(T);
+    const M ok = L::load(&p.ok[k]) > L::all(0.0);
+    const V S2D0 = L::load(&p.S2[k]) * D0, S3 = L::load(&p.S3[k]), Q = L::load(&p.Q[k]);
+    const V N = S2D0 + (L::load(&p.P[k]) - Y0 * Q);
+    const V margin = L::all(1e-9) * (L::load(&p.P[k]) + L::abs(Y0) * Q + L::abs(S2D0));
+    const V above = N + margin, below = N - margin;
+    // Every point taken lies below the anchor value: p and the first.
+    const M below_anchor = L::both(L::load(&p.y[0][k]) < Y0, L::load(&p.y[1][k]) < Y0);
+    M outside = L::but_not(ok, below_anchor);
+    for (int j = 0; j < QpTerms::Probes::POINTS; ++j) {
+        const V y = L::load(&p.y[j][k]), yd = y - Y0, r = yd + D0 * L::load(&p.dx[j][k]), ty = Tv * y;
+        const V inv = L::load(&p.inv[j][k]);
+        const V lo = (r - ty) * inv, hi = (r + ty) * inv;
+        outside = L::either(outside, L::both(ok, L::either(above < lo * S3, hi * S3 < below)));
+        // Most anchors are told apart at p already.
+        if (j == 0 && L::bits(outside) == (1u << W) - 1) return (1u << W) - 1;
+    }
+    return L::bits(outside);
+}
+
+#if KOLM_VECTOR
+KOLM_AVX2_TARGET [[gnu::noinline]] unsigned surely_stop_quads(const QpTerms::Probes& p, size_t k, const double* y0s,
+                                                              const double* d0s, double T) {
+    return surely_stop_lanes<Lanes<4>>(p, k, y0s, d0s, T);
+}
+#endif
+
+// surely_stop_lanes of n anchors (n = 1, or as many as vector_width() has lanes).
+inline unsigned surely_stop([[maybe_unused]] int n, const QpTerms::Probes& p, size_t k, const double* y0s,
+                            const double* d0s, double T) {
+#if KOLM_VECTOR
+    if (n == 4) return surely_stop_quads(p, k, y0s, d0s, T);
+    if (n == 2) return surely_stop_lanes<Lanes<2>>(p, k, y0s, d0s, T);
+#endif
+    return surely_stop_lanes<Lanes<1>>(p, k, y0s, d0s, T);
 }
 
 // Growth in either direction, with the kept terms or with terms of its own.
@@ -681,7 +807,7 @@ int16_t grow(int16_t k0, int16_t limit, double Y0, double D0, float E, const Rec
         own = std::make_unique<QpTerms>();
         terms = own.get();
     }
-    const Anchor a{k0, QPWORK.XQ(k0), Y0, D0, KEEP == Keep::errors ? 0.0 : passing_limit(E), E};
+    const Anchor a{k0, QPWORK.XQ(k0), Y0, D0, KEEP == Keep::errors ? 0.0 : passing_limit(E), E, vector_width()};
     return limit < k0 ? grow<KEEP, -1>(a, limit, rec, *terms) : grow<KEEP, 1>(a, limit, rec, *terms);
 }
 
@@ -699,6 +825,7 @@ const QpTerms::Row& QpTerms::row(int16_t k0, int step) {
     if (r.gen != gen_) {
         r.built = 0;
         r.irregular = INT_MAX;
+        r.signed_y = INT_MAX;
         r.gen = gen_;
     }
     return r;
@@ -714,13 +841,14 @@ const QpTerms::Row& QpTerms::extend(int16_t k0, int step, int t, int tmax) {
     const int upto = std::max(std::min(t, tmax), std::min(r.built + AHEAD, tmax));
     if (int(r.y.size()) < upto) {
         const size_t cap = size_t(std::max(upto, 2 * int(r.y.size())));
-        for (std::vector<double>* v : {&r.y, &r.w, &r.dx, &r.S2, &r.S3, &r.inv, &r.P, &r.Q, &r.PA}) v->resize(cap);
+        for (std::vector<double>* v : {&r.y, &r.w, &r.dx, &r.S2, &r.S3, &r.inv, &r.P, &r.Q}) v->resize(cap);
     }
     const int from = r.built + 1;
     if (from > upto) return r;
     if (step < 0) build<-1>(r, k0, from, upto);
     else build<1>(r, k0, from, upto);
     r.built = std::max(r.built, upto);
+    if (step < 0) probes_.m[k0 - 1] = -1;
     return r;
 }
 
@@ -748,17 +876,41 @@ int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFI
     // What is the same for every anchor is taken once; the bookkeeping
     // runs without branches, as a growth that takes no point is common.
     const double T = passing_limit(E);
-    for (int16_t KU = KLO; KU <= KHI; ++KU) {
-        // An anchor counts only when its growth goes below best (K1 is
-        // below it): down to best - 1 at least.
-        if (KU > K1 && best - 1 < KU && best - 1 >= K1 &&
-            surely_stops_before<-1>(KU, YFIT2(KU), DYFIT2(KU), T, int16_t(best - 1), *terms))
-            continue;
-        const Anchor a{KU, QPWORK.XQ(KU), YFIT2(KU), DYFIT2(KU), T, E};
-        const int16_t K13 = KU > K1 ? grow<Keep::nothing, -1>(a, K1, {}, *terms)
-                                    : grow<Keep::nothing>(KU, K1, a.Y0, a.D0, E, {}, terms);
-        if (K13 == K1 && KU != K1) return K1;
-        best = K13 != KU && K13 < best ? K13 : best;
+    const VectorWidth width = vector_width();
+    const int lanes = int(width);
+    QpTerms::Probes& probes = terms->probes();
+    for (int16_t KU = KLO; KU <= KHI;) {
+        // The anchors KU .. KU + n - 1 tested together: one counts only
+        // when its growth goes below best (K1 is below it), down to m =
+        // best - 1 at least. When a growth lowers best, the tests made for
+        // the point above stay sound for the anchors after it.
+        const int n = KU + lanes - 1 <= KHI ? lanes : 1;
+        const int16_t m = int16_t(best - 1);
+        unsigned grown = (1u << n) - 1;
+        if (m >= K1 && m < KU + n - 1) {
+            bool taken = true;
+            if (n == 4) {
+                // The four tags at once.
+                uint64_t tags;
+                std::memcpy(&tags, &probes.m[KU - 1], sizeof tags);
+                taken = tags == uint64_t(uint16_t(m)) * 0x0001000100010001u;
+            } else {
+                for (int j = 0; j < n; ++j) taken &= probes.m[KU - 1 + j] == m;
+            }
+            if (!taken)
+                for (int16_t j = KU; j < KU + n; ++j)
+                    if (probes.m[j - 1] != m) take_probe(*terms, j, m, K1);
+            grown &= ~surely_stop(n, probes, size_t(KU - 1), YFIT2.data(), DYFIT2.data(), T);
+        }
+        for (; grown != 0; grown &= grown - 1) {
+            const int16_t k0 = int16_t(KU + std::countr_zero(grown));
+            const Anchor a{k0, QPWORK.XQ(k0), YFIT2(k0), DYFIT2(k0), T, E, width};
+            const int16_t K13 = k0 > K1 ? grow<Keep::nothing, -1>(a, K1, {}, *terms)
+                                        : grow<Keep::nothing>(k0, K1, a.Y0, a.D0, E, {}, terms);
+            if (K13 == K1 && k0 != K1) return K1;
+            best = K13 != k0 && K13 < best ? K13 : best;
+        }
+        KU = int16_t(KU + n);
     }
     return best;
 }

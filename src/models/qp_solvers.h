@@ -42,22 +42,48 @@ public:
         std::vector<double> inv;  // 1 / dx**2; -1 when dx**2 is not positive
         std::vector<double> P;    // sum of y w over points 1..t
         std::vector<double> Q;    // sum of w over points 1..t
-        std::vector<double> PA;   // sum of |y| w over points 1..t
         int built = 0;
         int irregular = 0;        // the first point with S3 or dx**2 not positive
+        int signed_y = 0;         // the first point whose y is not >= 0 (negative or not a number)
         uint32_t gen = 0;         // the set of points the row was built on
     };
 
-    void clear() { ++gen_; }
+    // What the second look-ahead's test of an anchor k0 (QPFIT13_LOWEST)
+    // reads of its downward row, for one point m below it, at index k0 - 1
+    // (so the anchors side by side lie side by side): the sums at the
+    // deepest point p on the way to m that the row reached when they were
+    // taken, and y, dx and inv at p, the first point and three between.
+    // ok is 1 where p exists and is regular and no y up to p is negative
+    // (else the anchor is grown);
+    // m is -1 where nothing was taken since the points changed or the row
+    // was built further (then p may lie deeper).
+    struct Probes {
+        static constexpr int POINTS = 5;
+        double S2[MAXQPPTS], S3[MAXQPPTS], P[MAXQPPTS], Q[MAXQPPTS], ok[MAXQPPTS];
+        double y[POINTS][MAXQPPTS], dx[POINTS][MAXQPPTS], inv[POINTS][MAXQPPTS];
+        int16_t m[MAXQPPTS];
+    };
+
+    QpTerms() { forget_probes(); }
+    void clear() {
+        ++gen_;
+        forget_probes();
+    }
     // The row of anchor k0 in direction step (-1 down, +1 up) as built so far.
     const Row& row(int16_t k0, int step);
     // The row built up to point t at least, and some points further (up
     // to 64) as long as they stay within tmax.
     const Row& extend(int16_t k0, int step, int t, int tmax);
+    Probes& probes() { return probes_; }
 
 private:
     Row rows_[2][MAXQPPTS + 1];
+    Probes probes_;
     uint32_t gen_ = 1;
+
+    void forget_probes() {
+        for (int16_t& m : probes_.m) m = -1;
+    }
 };
 
 // Each growth exists twice: the reference path, the growth as described

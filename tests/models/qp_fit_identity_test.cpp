@@ -342,9 +342,9 @@ TEST(QpFitIdentity, SolversGrowAsTheReferenceGrows) {
 // length (so groups of points start anywhere and rows are taken up where
 // they were left), against their definitions added point after point: y,
 // w = dx**2 / y**2, dx, 1 / dx**2 (-1 where dx**2 is not positive), the
-// sums of dx w, dx**2 w, y w, w and |y| w, and the first irregular point,
-// bit for bit. Points that share a radius, and values of either sign, not
-// numbers or infinite, are among them.
+// sums of dx w, dx**2 w, y w and w, the first irregular point and the
+// first y not >= 0, bit for bit (a NaN as any NaN). Points that share a radius, and values
+// of either sign, not numbers or infinite, are among them.
 TEST(QpFitIdentity, KeptTermsAreTheirDefinitionsInEveryWidth) {
     reset_run_state();
     std::mt19937 g(17);
@@ -369,8 +369,8 @@ TEST(QpFitIdentity, KeptTermsAreTheirDefinitionsInEveryWidth) {
                 const QpTerms::Row* row = &kept.row(k0, step);
                 while (row->built < tmax) row = &kept.extend(k0, step, row->built + 1 + int(g() % 9), tmax);
                 const double X0 = QPWORK.XQ(k0);
-                double S2 = 0.0, S3 = 0.0, P = 0.0, Q = 0.0, PA = 0.0;
-                int first_irregular = INT_MAX;
+                double S2 = 0.0, S3 = 0.0, P = 0.0, Q = 0.0;
+                int first_irregular = INT_MAX, first_signed = INT_MAX;
                 for (int t = 1; t <= tmax; ++t) {
                     const int16_t i = int16_t(k0 + step * t);
                     const double dx = X0 - QPWORK.XQ(i), y = QPWORK.YQ(i), w = dx * dx / (y * y);
@@ -379,18 +379,22 @@ TEST(QpFitIdentity, KeptTermsAreTheirDefinitionsInEveryWidth) {
                     S3 += dx * dx * w;
                     P += y * w;
                     Q += w;
-                    PA += std::fabs(y) * w;
                     if (!(S3 > 0.0 && inv > 0.0) && first_irregular == INT_MAX) first_irregular = t;
+                    if (!(y >= 0.0) && first_signed == INT_MAX) first_signed = t;
                     const size_t at = size_t(t - 1);
-                    const double want[] = {y, w, dx, inv, S2, S3, P, Q, PA};
+                    const double want[] = {y, w, dx, inv, S2, S3, P, Q};
                     const double got[] = {row->y[at], row->w[at], row->dx[at], row->inv[at], row->S2[at],
-                                          row->S3[at], row->P[at], row->Q[at], row->PA[at]};
-                    for (int j = 0; j < 9; ++j)
-                        ASSERT_TRUE(same_bits(got[j], want[j]))
+                                          row->S3[at], row->P[at], row->Q[at]};
+                    // A NaN stands for any NaN: which of two NaNs an addition
+                    // passes on depends on the order the compiler gives its
+                    // operands, and no comparison tells them apart.
+                    for (int j = 0; j < 8; ++j)
+                        ASSERT_TRUE(same_bits(got[j], want[j]) || (std::isnan(got[j]) && std::isnan(want[j])))
                             << qp_variant_name(isa) << ": term " << j << " of point " << t << " from " << k0
                             << " in direction " << step;
                 }
                 ASSERT_EQ(row->irregular, first_irregular) << qp_variant_name(isa) << ": from " << k0;
+                ASSERT_EQ(row->signed_y, first_signed) << qp_variant_name(isa) << ": from " << k0;
                 irregular += first_irregular != INT_MAX;
                 ++rows;
             }
