@@ -255,6 +255,7 @@ struct CrossingKey {
 struct CrossingNodes {
     bool known = false;
     CrossingKey key;
+    float LR = 0.0f;  // ln(FSTART/FEND)
     NodeArray FN2{}, DEN{};
     FArray<NodeArray, MAXTERMS> BW{};
 };
@@ -266,7 +267,7 @@ struct CrossingMemo {
 CrossingMemo crossings;
 const RunStateReset crossings_reset([] { crossings = CrossingMemo{}; });
 
-NODE_KERNEL const CrossingNodes& crossing_nodes(bool vector_logs, float FV, float SQ, float LR) {
+NODE_KERNEL const CrossingNodes& crossing_nodes(bool vector_logs, float FV, float SQ) {
     const int NN = TRCSEC.NN;
     const float FEND = TRCSEC.FEND;
     for (const CrossingNodes& e : crossings.entry)
@@ -275,6 +276,8 @@ NODE_KERNEL const CrossingNodes& crossing_nodes(bool vector_logs, float FV, floa
     crossings.next = (crossings.next + 1) % CrossingMemo::SIZE;
     e.known = true;
     e.key.set_current(FV);
+    const float LR = std::log(TRCSEC.FSTART / FEND);
+    e.LR = LR;
     NodeArray FN, X, SQX, B;
     NODE_LOOP for (int J = 0; J < NGAUSS; ++J) {
         const float u = GAUSSU.v[J];
@@ -294,7 +297,6 @@ NODE_KERNEL const CrossingNodes& crossing_nodes(bool vector_logs, float FV, floa
 NODE_KERNEL void sikp_body(bool vector_logs, float FV) {
     const int NN = TRCSEC.NN;
     const float FH = FLDPAR.FH;
-    const float LR = std::log(TRCSEC.FSTART / TRCSEC.FEND);
     const float DV = FV * FV - TRCSEC.FSTART * TRCSEC.FSTART;
     if (!(DV > 0.0f)) {
         // Nothing of the section lies below FV.
@@ -302,7 +304,10 @@ NODE_KERNEL void sikp_body(bool vector_logs, float FV) {
             for (int N = 1; N <= NN; ++N) DERPAR.SU(N, K) = 0.0f;
         return;
     }
-    const CrossingNodes& nodes = crossing_nodes(vector_logs, FV, std::sqrt(DV), LR);
+    // The kept terms hold ln(FSTART/FEND) with them (FSTART and FEND are
+    // in their key).
+    const CrossingNodes& nodes = crossing_nodes(vector_logs, FV, std::sqrt(DV));
+    const float LR = nodes.LR;
     NodeArray G, t;
     for (int K = 1; K <= TRCSEC.NFQ; ++K) {
         group_indices_body(TRCSEC.FK(K), nodes.FN2, FH, G);

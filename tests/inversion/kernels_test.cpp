@@ -586,6 +586,47 @@ TEST(NormalEquations, ReducedHeightsAndSums) {
     EXPECT_FLOAT_EQ(AM(2, 3), 150.0f);
 }
 
+// The normal equations as the rules state them, one sum at a time, each
+// over the data points in their order: ESTAB, which adds each point's
+// products to all sums at once, must give the same floats.
+TEST(NormalEquations, AllSumsAtOnceGiveTheFloatsOfOneSumAtATime) {
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> uni(-1.0f, 1.0f);
+    for (int trial = 0; trial < 200; ++trial) {
+        fresh();
+        const int nfq = trial % 9 == 0 ? 0 : 1 + int(rng() % 300);
+        const int nn = 1 + trial % MAXTERMS;
+        TRCSEC.NFQ = int16_t(nfq);
+        TRCSEC.NN = int16_t(nn);
+        for (int k = 1; k <= nfq; ++k) {
+            TRCSEC.PPO(k) = 300.0f + 200.0f * uni(rng);
+            TRCSEC.DHE(k) = 100.0f + 20.0f * uni(rng);
+            TRCSEC.DHV(k) = 10.0f * uni(rng);
+            VALPAR.DHF1(k) = 20.0f * uni(rng);
+            // Every row of S, also those past NN, which must not matter.
+            for (int n = 1; n <= MAXTERMS; ++n)
+                SMAT.S(n, k) = (n > nn && trial % 2 ? 1.0e30f : 100.0f) * uni(rng) * std::pow(10.0f, float(n % 3));
+        }
+        NormalMatrix got{};
+        ESTAB(got);
+        NormalMatrix want{};
+        for (int i = 1; i <= nn; ++i) {
+            for (int j = 1; j <= nn; ++j) {
+                float sum = 0.0f;
+                for (int k = 1; k <= nfq; ++k) sum += SMAT.S(i, k) * SMAT.S(j, k);
+                want(i, j) = sum;
+            }
+            float rhs = 0.0f;
+            for (int k = 1; k <= nfq; ++k) rhs += SMAT.S(i, k) * REDHV.REDHV(k);
+            want(i, nn + 1) = rhs;
+        }
+        for (int i = 1; i <= MAXTERMS; ++i)
+            for (int j = 1; j <= MAXTERMS + 1; ++j)
+                ASSERT_EQ(std::bit_cast<uint32_t>(got(i, j)), std::bit_cast<uint32_t>(want(i, j)))
+                    << "trial " << trial << " (" << i << ", " << j << ")";
+    }
+}
+
 // Largest deviation of the table row's curve from the unit parabolic layer,
 // -sqrt(1 - (fn/fc)**2), over the section [r fc, fc].
 double parabola_error(const float* c, double r) {
