@@ -250,7 +250,7 @@ void recvirt_body(bool keep_parts, float F, float& HV, int16_t MODE) {
 
     // The parts kept for this wave, or a slot to keep them in.
     KeptParts* kept = nullptr;
-    PartsKey key{};
+    PartsKey key;  // set where parts are kept
     if (keep_parts) {
         if (parts_memo.generation == 0 || !is_current(parts_memo.context)) {
             // (After 2^32 - 1 contexts the generations start again, all entries dropped.)
@@ -283,8 +283,6 @@ void recvirt_body(bool keep_parts, float F, float& HV, int16_t MODE) {
         for (int N = 1; N <= T.NN; ++N) HV += SMAT.S(N, 1) * C.A(N);
     }
     const int16_t own_nn = own ? T.NN : 0;
-    float own_s[MAXTERMS] = {};
-    for (int N = 1; N <= own_nn; ++N) own_s[N - 1] = SMAT.S(N, 1);
     if (MODE != RV_OWN && MODE != RV_VALLEY && MODE != RV_F1) {
         if (irgn == 1) {
             epart = DERPAR.HSTART;
@@ -302,8 +300,9 @@ void recvirt_body(bool keep_parts, float F, float& HV, int16_t MODE) {
     if (kept) {
         kept->generation = parts_memo.generation;
         kept->key = key;
+        // (The crossings leave S alone: S(., 1) is still the own layer's.)
         kept->nn = own_nn;
-        for (int N = 1; N <= own_nn; ++N) kept->own[N - 1] = own_s[N - 1];
+        for (int N = 1; N <= own_nn; ++N) kept->own[N - 1] = SMAT.S(N, 1);
         kept->epart = epart;
         kept->vpart = vpart;
         kept->f1part = f1part;
