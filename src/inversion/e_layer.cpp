@@ -2,12 +2,15 @@
 #include "inversion/e_layer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
+#include "blocks/run_state.h"
 #include "blocks/status.h"
 #include "inversion/data_selection.h"
 #include "inversion/gauss_integral.h"
+#include "inversion/kept_delays.h"
 #include "inversion/section_guard.h"
 #include "inversion/section_setup.h"
 #include "inversion/stage_plots.h"
@@ -20,6 +23,22 @@ namespace {
 
 const fmt::Format FMT_A2F83("(A,2F8.3)");
 const fmt::Format FMT_A("(A)");
+
+// What the E delays are formed from besides the data points: the E range,
+// start height, peak and coefficients, the field terms and the basis table.
+constexpr int E_KEY = 12 + MAXTERMS * MAXTERMS;
+KeptDelays<E_KEY> kept_e_delays;
+const RunStateReset kept_e_delays_reset([] { kept_e_delays.forget(); });
+
+void e_delay_key(float (&key)[E_KEY]) {
+    const auto& C = LAYCOF;
+    const auto& RI = SAOHDR.REALIN;
+    const float head[12] = {C.FC(1),   C.FC(2),           C.AE(1),           C.AE(2),
+                            C.AE(3),   DERPAR.HSTART,     C.ZME,             FLDPAR.FH,
+                            RI(realin::COSSQ), RI(realin::TANSQ4), RI(realin::TANSQ2), RI(realin::TANSQ)};
+    std::memcpy(key, head, sizeof head);
+    std::memcpy(key + 12, TRCSEC.CV.v, sizeof TRCSEC.CV.v);
+}
 
 }  // namespace
 
@@ -59,6 +78,9 @@ void EPROF(float& ERR) {
 
 void FNDDHE() {
     auto& T = TRCSEC;
+    float key[E_KEY];
+    e_delay_key(key);
+    if (kept_e_delays.take(key, T.NFQ, T.FK, T.DHE, DERPAR.SU)) return;
     for (int K = 1; K <= MAXTRC; ++K) T.DHE(K) = 0.0f;
     const SectionGuard keep(SectionGuard::Keep::section);
     T.FSTART = LAYCOF.FC(1);
@@ -74,6 +96,7 @@ void FNDDHE() {
         if (d < LAYCOF.ZME) d = LAYCOF.ZME;
         T.DHE(K) = d;
     }
+    kept_e_delays.keep(key, T.NFQ, T.FK, T.DHE, 3, DERPAR.SU);
 }
 
 }  // namespace kolm

@@ -13,7 +13,10 @@ void EPROF(float& ERR);
 
 // DHE(K) := group height through the E layer at each data frequency of the
 // current section, at least ZME. FSTART, FEND and NN are left as found.
-// Reads: DERPAR, LAYCOF, TRCSEC.
+// The delays of the last call are kept (run state): a call with the same
+// data frequencies, E layer, field terms and basis table takes them back,
+// and the SU its integrals left, instead of integrating again.
+// Reads: DERPAR, FLDPAR, LAYCOF, SAOHDR (REALIN field terms), TRCSEC.
 // Writes: TRCSEC (DHE, FEND, FSTART, NN); FEND, FSTART and NN are put back.
 void FNDDHE();
 

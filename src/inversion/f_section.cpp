@@ -54,8 +54,9 @@ void append_synthetic_points(int kept, float FLOW) {
     for (int J = 1; T.NFQ < MAXTRC; ++J) {
         const float F = round_to(first - J * SCLCHR.FQINCR, 1000.0f);
         if (F <= FLOW) break;
+        // The same points pass after pass: their parts are kept.
         float hv;
-        RECVIRT(F, hv, RV_ALL);
+        recvirt_keeping_parts(F, hv, RV_ALL);
         ++T.NFQ;
         T.FK(T.NFQ) = F;
         T.PPO(T.NFQ) = hv;

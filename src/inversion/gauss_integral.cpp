@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "blocks/numeric.h"
 #include "blocks/peltarscale.h"
@@ -189,32 +190,52 @@ NODE_KERNEL float node_sum(const NodeArray& t) {
     return sum;
 }
 
-NODE_KERNEL void sik_body(bool vector_logs) {
-    const int NN = TRCSEC.NN;
+// The node terms of one data point of SIK that do not depend on the basis
+// polynomials: co-ordinate and its root, Gauss factor and group index.
+struct SikNodes {
+    NodeArray X, SQX, C, G;
+};
+
+// Whether data point K of the current section is integrated by SIK (else
+// its column is 0).
+inline bool sik_integrates(int K) { return FSQR.FSQD(K) != 0.0f && TRCSEC.FK(K) < TRCSEC.FEND; }
+
+// nodes[K-1] := the node terms of each data point K that SIK integrates.
+NODE_KERNEL void sik_nodes_body(bool vector_logs, SikNodes* nodes) {
     const float FEND = TRCSEC.FEND;
     const float FH = FLDPAR.FH;
     const float LR = std::log(TRCSEC.FSTART / FEND);
-    // Per node: plasma frequency squared and its root, co-ordinate and its
-    // root, the Gauss factor and the group index.
-    NodeArray FN2, FN, X, SQX, C, G, B, t;
+    // Per node: plasma frequency squared and its root.
+    NodeArray FN2, FN;
     for (int K = 1; K <= TRCSEC.NFQ; ++K) {
+        if (!sik_integrates(K)) continue;
         const float FSQD = FSQR.FSQD(K);
-        const float F = TRCSEC.FK(K);
-        if (FSQD == 0.0f || !(F < FEND)) {
-            for (int N = 1; N <= NN; ++N) SMAT.S(N, K) = 0.0f;
-            continue;
-        }
         const float FSQ = FSQR.FSQ(K);
+        SikNodes& n = nodes[K - 1];
         NODE_LOOP for (int J = 0; J < NGAUSS; ++J) {
             FN2.v[J] = FSQ - FSQD * GAUSSU2.v[J];
             FN.v[J] = std::sqrt(FN2.v[J]);
-            C.v[J] = 0.5f / (LR * FN2.v[J]);
+            n.C.v[J] = 0.5f / (LR * FN2.v[J]);
         }
-        group_indices_body(F, FN2, FH, G);
-        node_coordinates(vector_logs, FN, FEND, LR, X, SQX);
+        group_indices_body(TRCSEC.FK(K), FN2, FH, n.G);
+        node_coordinates(vector_logs, FN, FEND, LR, n.X, n.SQX);
+    }
+}
+
+// S(1..NN, K) for every data point from the node terms nodes[K-1].
+NODE_KERNEL void sik_rows_body(const SikNodes* nodes) {
+    const int NN = TRCSEC.NN;
+    NodeArray B, t;
+    for (int K = 1; K <= TRCSEC.NFQ; ++K) {
+        if (!sik_integrates(K)) {
+            for (int N = 1; N <= NN; ++N) SMAT.S(N, K) = 0.0f;
+            continue;
+        }
+        const float FSQD = FSQR.FSQD(K);
+        const SikNodes& n = nodes[K - 1];
         for (int N = 1; N <= NN; ++N) {
-            node_basis(X, N, B);
-            NODE_LOOP for (int J = 0; J < NGAUSS; ++J) t.v[J] = B.v[J] * FSQD * GAUSSW.v[J] * C.v[J] * G.v[J] / SQX.v[J];
+            node_basis(n.X, N, B);
+            NODE_LOOP for (int J = 0; J < NGAUSS; ++J) t.v[J] = B.v[J] * FSQD * GAUSSW.v[J] * n.C.v[J] * n.G.v[J] / n.SQX.v[J];
             SMAT.S(N, K) = node_sum(t);
         }
     }
@@ -255,6 +276,7 @@ struct CrossingKey {
 struct CrossingNodes {
     bool known = false;
     CrossingKey key;
+    float LR = 0.0f;  // ln(FSTART/FEND)
     NodeArray FN2{}, DEN{};
     FArray<NodeArray, MAXTERMS> BW{};
 };
@@ -266,7 +288,7 @@ struct CrossingMemo {
 CrossingMemo crossings;
 const RunStateReset crossings_reset([] { crossings = CrossingMemo{}; });
 
-NODE_KERNEL const CrossingNodes& crossing_nodes(bool vector_logs, float FV, float SQ, float LR) {
+NODE_KERNEL const CrossingNodes& crossing_nodes(bool vector_logs, float FV, float SQ) {
     const int NN = TRCSEC.NN;
     const float FEND = TRCSEC.FEND;
     for (const CrossingNodes& e : crossings.entry)
@@ -275,6 +297,8 @@ NODE_KERNEL const CrossingNodes& crossing_nodes(bool vector_logs, float FV, floa
     crossings.next = (crossings.next + 1) % CrossingMemo::SIZE;
     e.known = true;
     e.key.set_current(FV);
+    const float LR = std::log(TRCSEC.FSTART / FEND);
+    e.LR = LR;
     NodeArray FN, X, SQX, B;
     NODE_LOOP for (int J = 0; J < NGAUSS; ++J) {
         const float u = GAUSSU.v[J];
@@ -294,7 +318,6 @@ NODE_KERNEL const CrossingNodes& crossing_nodes(bool vector_logs, float FV, floa
 NODE_KERNEL void sikp_body(bool vector_logs, float FV) {
     const int NN = TRCSEC.NN;
     const float FH = FLDPAR.FH;
-    const float LR = std::log(TRCSEC.FSTART / TRCSEC.FEND);
     const float DV = FV * FV - TRCSEC.FSTART * TRCSEC.FSTART;
     if (!(DV > 0.0f)) {
         // Nothing of the section lies below FV.
@@ -302,7 +325,10 @@ NODE_KERNEL void sikp_body(bool vector_logs, float FV) {
             for (int N = 1; N <= NN; ++N) DERPAR.SU(N, K) = 0.0f;
         return;
     }
-    const CrossingNodes& nodes = crossing_nodes(vector_logs, FV, std::sqrt(DV), LR);
+    // The kept terms hold ln(FSTART/FEND) with them (FSTART and FEND are
+    // in their key).
+    const CrossingNodes& nodes = crossing_nodes(vector_logs, FV, std::sqrt(DV));
+    const float LR = nodes.LR;
     NodeArray G, t;
     for (int K = 1; K <= TRCSEC.NFQ; ++K) {
         group_indices_body(TRCSEC.FK(K), nodes.FN2, FH, G);
@@ -316,7 +342,8 @@ NODE_KERNEL void sikp_body(bool vector_logs, float FV) {
 void group_indices_sse2(float F, const NodeArray& FN2, float FH, NodeArray& G) {
     group_indices_body(F, FN2, FH, G);
 }
-void sik_sse2() { sik_body(false); }
+void sik_nodes_sse2(SikNodes* nodes) { sik_nodes_body(false, nodes); }
+void sik_rows_sse2(const SikNodes* nodes) { sik_rows_body(nodes); }
 void sikp_sse2(float FV) { sikp_body(false, FV); }
 
 #if KOLM_VECTOR
@@ -327,7 +354,8 @@ KOLM_AVX2_TARGET void group_indices_avx2(float F, const NodeArray& FN2, float FH
 // library's floats (they need FMA as well).
 const bool VECTOR_LOGS = vector_log_usable();
 
-KOLM_AVX2_TARGET void sik_avx2() { sik_body(VECTOR_LOGS); }
+KOLM_AVX2_TARGET void sik_nodes_avx2(SikNodes* nodes) { sik_nodes_body(VECTOR_LOGS, nodes); }
+KOLM_AVX2_TARGET void sik_rows_avx2(const SikNodes* nodes) { sik_rows_body(nodes); }
 KOLM_AVX2_TARGET void sikp_avx2(float FV) { sikp_body(VECTOR_LOGS, FV); }
 #endif
 
@@ -353,11 +381,104 @@ void node_group_indices(float F, const NodeArray& FN2, float FH, NodeArray& G) {
     node_group_indices(PROCESSOR_ISA, F, FN2, FH, G);
 }
 
-void SIK([[maybe_unused]] NodeIsa isa) {
+namespace {
+
+void sik_nodes(NodeIsa isa, SikNodes* nodes) {
 #if KOLM_VECTOR
-    if (isa == NodeIsa::avx2) return sik_avx2();
+    if (isa == NodeIsa::avx2) return sik_nodes_avx2(nodes);
 #endif
-    sik_sse2();
+    (void)isa;
+    sik_nodes_sse2(nodes);
+}
+
+void sik_rows(NodeIsa isa, const SikNodes* nodes) {
+#if KOLM_VECTOR
+    if (isa == NodeIsa::avx2) return sik_rows_avx2(nodes);
+#endif
+    (void)isa;
+    sik_rows_sse2(nodes);
+}
+
+// The node terms of SIK's data points are kept for the last few ranges:
+// the top search of an F section integrates the same data points over the
+// same trial ranges pass after pass, each pass with one term more.
+//
+// The key is all the node terms are formed from: the variant, FSTART,
+// FEND, the field terms and, per data point, FK, FSQ and FSQD, each
+// compared bit for bit. (The basis table is not: the rows of S are formed
+// anew at each call.)
+struct SikKey {
+    int32_t isa = 0;
+    float FSTART = 0.0f, FEND = 0.0f, FH = 0.0f, COSSQ = 0.0f, TANSQ4 = 0.0f, TANSQ2 = 0.0f, TANSQ = 0.0f;
+    int32_t nfq = 0;
+};
+static_assert(sizeof(SikKey) == 9 * sizeof(float), "a key without padding");
+
+SikKey current_sik_key(NodeIsa isa) {
+    const auto& T = TRCSEC;
+    const auto& RI = SAOHDR.REALIN;
+    return {int32_t(isa),      T.FSTART,           T.FEND,            FLDPAR.FH, RI(realin::COSSQ),
+            RI(realin::TANSQ4), RI(realin::TANSQ2), RI(realin::TANSQ), int32_t(T.NFQ)};
+}
+
+struct SikKept {
+    bool known = false;
+    SikKey key;
+    std::vector<float> FK, FSQ, FSQD;  // the data points' part of the key
+    std::vector<SikNodes> nodes;
+};
+
+struct SikMemo {
+    static constexpr int SIZE = 4;
+    SikKept entry[SIZE];
+    int next = 0;                   // the entry replaced next
+    std::vector<SikNodes> scratch;  // node terms not kept
+};
+SikMemo sik_memo;
+const RunStateReset sik_memo_reset([] { sik_memo = SikMemo{}; });
+
+bool same_floats(const std::vector<float>& kept, const float* now, int n) {
+    return std::memcmp(kept.data(), now, sizeof(float) * size_t(n)) == 0;
+}
+
+bool is_current(const SikKept& e, const SikKey& key) {
+    const auto& T = TRCSEC;
+    const auto& Q = FSQR;
+    const int n = key.nfq;
+    return e.known && std::memcmp(&e.key, &key, sizeof key) == 0 && same_floats(e.FK, T.FK.v, n) &&
+           same_floats(e.FSQ, Q.FSQ.v, n) && same_floats(e.FSQD, Q.FSQD.v, n);
+}
+
+}  // namespace
+
+void SIK(NodeIsa isa, bool keep_nodes) {
+    const int nfq = clamp_count(TRCSEC.NFQ, MAXTRC);
+    if (!keep_nodes) {
+        if (sik_memo.scratch.size() < size_t(nfq)) sik_memo.scratch.resize(size_t(nfq));
+        sik_nodes(isa, sik_memo.scratch.data());
+        sik_rows(isa, sik_memo.scratch.data());
+        return;
+    }
+    const SikKey key = current_sik_key(isa);
+    for (const SikKept& e : sik_memo.entry)
+        if (is_current(e, key)) return sik_rows(isa, e.nodes.data());
+    SikKept& e = sik_memo.entry[sik_memo.next];
+    sik_memo.next = (sik_memo.next + 1) % SikMemo::SIZE;
+    e.known = true;
+    e.key = key;
+    const auto& T = TRCSEC;
+    const auto& Q = FSQR;
+    e.FK.assign(T.FK.v, T.FK.v + nfq);
+    e.FSQ.assign(Q.FSQ.v, Q.FSQ.v + nfq);
+    e.FSQD.assign(Q.FSQD.v, Q.FSQD.v + nfq);
+    e.nodes.resize(size_t(nfq));
+    sik_nodes(isa, e.nodes.data());
+    sik_rows(isa, e.nodes.data());
+}
+
+void SIK(NodeIsa isa) {
+    const auto& T = TRCSEC;
+    SIK(isa, T.NFQ > 1);
 }
 
 void SIK() { SIK(PROCESSOR_ISA); }

@@ -56,11 +56,16 @@ void node_group_indices(NodeIsa isa, float F, const NodeArray& FN2, float FH, No
 void CDO();
 
 // S(1..NN, 1..NFQ) for the current section; needs CDO for the same data.
-// A data point at or above FEND is not integrated (zero column).
+// A data point at or above FEND is not integrated (zero column). The node
+// terms of the data points (all but the basis polynomials) are kept for
+// the last few ranges and data (run state) and used again; with keep_nodes
+// false they are formed anew (the same floats). SIK keeps them for
+// sections of more than one data point.
 // Reads: FLDPAR, FSQR, SAOHDR (REALIN field terms), TRCSEC.
 // Writes: SMAT (S).
 void SIK();
 void SIK(NodeIsa isa);
+void SIK(NodeIsa isa, bool keep_nodes);
 
 // SU(1..NN, 1..NFQ): integrals through the section from FSTART up to the
 // plasma frequency FV, for every data frequency of the section. The node

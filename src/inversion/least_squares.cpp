@@ -16,21 +16,27 @@ float DTST(float X, int N) {
 
 void ESTAB(NormalMatrix& AM) {
     const int NFQ = TRCSEC.NFQ;
-    const int NN = TRCSEC.NN;
+    const int NN = TRCSEC.NN < MAXTERMS ? TRCSEC.NN : MAXTERMS;
     for (int K = 1; K <= NFQ; ++K) {
         float r = TRCSEC.PPO(K) - TRCSEC.DHE(K) - TRCSEC.DHV(K) - VALPAR.DHF1(K);
         REDHV.REDHV(K) = r < 0.0f ? 0.0f : r;
     }
-    const auto& S = SMAT.S;
-    for (int I = 1; I <= NN; ++I) {
-        for (int J = 1; J <= NN; ++J) {
-            float sum = 0.0f;
-            for (int K = 1; K <= NFQ; ++K) sum += S(I, K) * S(J, K);
-            AM(I, J) = sum;
+    // AM(I, J) is the sum over the data points, in their order, of
+    // S(I, K)*S(J, K); the right-hand side that of S(I, K)*REDHV(K). The
+    // points are the outer loop, so that each point's products are added to
+    // a whole row of sums at once (the columns past NN are formed and left).
+    float sums[MAXTERMS][MAXTERMS + 1] = {};
+    for (int K = 1; K <= NFQ; ++K) {
+        const float* s = SMAT.S.column(K);
+        const float r = REDHV.REDHV(K);
+        for (int I = 0; I < NN; ++I) {
+            for (int J = 0; J < MAXTERMS; ++J) sums[I][J] += s[I] * s[J];
+            sums[I][MAXTERMS] += s[I] * r;
         }
-        float rhs = 0.0f;
-        for (int K = 1; K <= NFQ; ++K) rhs += S(I, K) * REDHV.REDHV(K);
-        AM(I, NN + 1) = rhs;
+    }
+    for (int I = 1; I <= NN; ++I) {
+        for (int J = 1; J <= NN; ++J) AM(I, J) = sums[I - 1][J - 1];
+        AM(I, NN + 1) = sums[I - 1][MAXTERMS];
     }
 }
 

@@ -93,6 +93,8 @@ void PELTARTABLE() {
     float zb_f1 = 0.0f;
     bool f1_seen = false;
     float last_f = -INFINITY;
+    // The co-ordinates of the current section (set with it below).
+    SectionRange range(1.0f, 1.0f);
     // 3. Along the frequency grid up to the F2 top.
     for (;;) {
         F = round_to(F, 1000.0f);
@@ -113,6 +115,7 @@ void PELTARTABLE() {
             LAYCTL.IRGN = static_cast<int16_t>(R);
             T.FSTART = C.FC(R);
             T.FEND = C.FC(R + 1);
+            range = SectionRange(T.FSTART, T.FEND);
             switch (R) {
                 case 1:
                     T.NN = 3;
@@ -142,7 +145,7 @@ void PELTARTABLE() {
             }
         }
         // True height on the section curve.
-        const float H = ZB + section_curve(A.data(), T.NN, section_coordinate(F, T.FSTART, T.FEND));
+        const float H = ZB + section_curve(A.data(), T.NN, range.coordinate(F));
         if (std::fabs(H - HP) < DH) {
             F += SCLCHR.FQINCR;
             continue;

@@ -47,9 +47,19 @@ int16_t load_region_coefficients(int irgn);
 // coefficients, by MODE. A frequency above the region's top has no value
 // (HV = 9999.0). The section state (FSTART, FEND, NN, NFQ, FK(1), S(.,1)) is
 // restored; A(1..NN) is left holding the region's coefficients.
-// Reads: DERPAR, FLDPAR, LAYCOF, LAYCTL, SMAT, TRCSEC, VALPAR.
-// Writes: TRCSEC (FEND, FK, FSTART, NFQ, NN), put back on return; LAYCOF (A) through load_region_coefficients,
-//   DERPAR (SU) through SIKP.
+// Reads: DERPAR, FLDPAR, LAYCOF, LAYCTL, SAOHDR (REALIN field terms), SMAT, TRCSEC, VALPAR.
+// Writes: DERPAR (SU), TRCSEC (FEND, FK, FSTART, NFQ, NN); TRCSEC put back on return, LAYCOF (A)
+//   through load_region_coefficients.
 void RECVIRT(float F, float& HV, int16_t MODE);
+
+// RECVIRT with its parts taken from those kept for the same wave, mode,
+// boundaries, layers, field terms and basis table where there are such,
+// else integrated and kept (run state, a few hundred waves): the same
+// floats and the same state left as RECVIRT, for callers that ask for the
+// same waves again.
+// Reads: DERPAR, FLDPAR, LAYCOF, LAYCTL, SAOHDR (REALIN field terms), SMAT, TRCSEC, VALPAR.
+// Writes: DERPAR (SU), TRCSEC (FEND, FK, FSTART, NFQ, NN); TRCSEC put back on return, LAYCOF (A)
+//   through load_region_coefficients.
+void recvirt_keeping_parts(float F, float& HV, int16_t MODE);
 
 }  // namespace kolm

@@ -7,12 +7,15 @@
 #include "inversion/valley.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "blocks/numeric.h"
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
+#include "blocks/run_state.h"
 #include "inversion/data_selection.h"
 #include "inversion/gauss_integral.h"
+#include "inversion/kept_delays.h"
 #include "inversion/round4.h"
 #include "inversion/section_guard.h"
 #include "inversion/section_setup.h"
@@ -22,6 +25,23 @@
 namespace kolm {
 
 namespace {
+
+// What the valley delays are formed from besides the data points: the
+// valley, the section's top (the rising part's end without a falling part),
+// the field terms and the basis table.
+constexpr int VALLEY_KEY = 17 + MAXTERMS * MAXTERMS;
+KeptDelays<VALLEY_KEY> kept_valley_delays;
+const RunStateReset kept_valley_delays_reset([] { kept_valley_delays.forget(); });
+
+void valley_delay_key(float (&key)[VALLEY_KEY]) {
+    const auto& V = VALPAR;
+    const auto& RI = SAOHDR.REALIN;
+    const float head[17] = {LAYCTL.W,  V.WV1,     V.WV2,       V.WV3,     V.WV4,      V.FVAL,
+                            V.FVAL0,   V.AVAL(1), V.AVAL(2),   V.AVAL(3), TRCSEC.FEND, FLDPAR.FH,
+                            FLDPAR.DIP, RI(realin::COSSQ), RI(realin::TANSQ4), RI(realin::TANSQ2), RI(realin::TANSQ)};
+    std::memcpy(key, head, sizeof head);
+    std::memcpy(key + 17, TRCSEC.CV.v, sizeof TRCSEC.CV.v);
+}
 
 // Lowest virtual height of the section now loaded.
 void lower_hmin(float& hmin) {
@@ -115,8 +135,14 @@ void MAHAGULY() {
 void FNDDHV() {
     auto& T = TRCSEC;
     const auto& V = VALPAR;
+    if (LAYCTL.W <= V.WV1) {
+        T.DHV.fill(0.0f);
+        return;
+    }
+    float key[VALLEY_KEY];
+    valley_delay_key(key);
+    if (kept_valley_delays.take(key, T.NFQ, T.FK, T.DHV, DERPAR.SU)) return;
     T.DHV.fill(0.0f);
-    if (LAYCTL.W <= V.WV1) return;
     const SectionGuard keep(SectionGuard::Keep::section);
     const float FH = FLDPAR.FH, DIP = FLDPAR.DIP;
 
@@ -162,6 +188,7 @@ void FNDDHV() {
         }
         T.DHV(K) = g4 + g3 + g2;
     }
+    kept_valley_delays.keep(key, T.NFQ, T.FK, T.DHV, V.WV2 > 0.0f ? 3 : 0, DERPAR.SU);
 }
 
 }  // namespace kolm

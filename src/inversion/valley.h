@@ -14,7 +14,10 @@ void MAHAGULY();
 
 // DHV(1..1024): group-height increment through the valley for the data
 // frequencies of the current section. FSTART, FEND, NN are kept; SU is not.
-// Reads: DERPAR, FLDPAR, LAYCTL, TRCSEC, VALPAR.
+// The delays of the last call are kept (run state): a call with the same
+// data frequencies, valley, section top, field terms and basis table takes
+// them back, and the SU its integrals left, instead of integrating again.
+// Reads: DERPAR, FLDPAR, LAYCTL, SAOHDR (REALIN field terms), TRCSEC, VALPAR.
 // Writes: TRCSEC (DHV, FEND, FSTART, NN); FEND, FSTART and NN are put back.
 void FNDDHV();
 

@@ -2,18 +2,25 @@
 // paths and the solution kept by the term-by-term build-up.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
+#include "blocks/run_state.h"
 #include "blocks/status.h"
+#include "inversion/e_layer.h"
 #include "inversion/f1_layer.h"
 #include "inversion/gauss_integral.h"
 #include "inversion/inversion_test.h"
 #include "inversion/profil1.h"
 #include "inversion/sequence_fixture.h"
 #include "inversion/synthetic_record.h"
+#include "inversion/valley.h"
 #include "sections/coef_reexpression.h"
 
 namespace kolm {
@@ -196,6 +203,93 @@ TEST_F(FLayers, BuildUpKeepsItsLastGoodPass) {
     // The half-density height lies on the F2 section.
     EXPECT_GT(C.ZHALF, C.ZMF1);
     EXPECT_LT(C.ZHALF, C.ZMF2);
+}
+
+// What FNDDHE or FNDDHV returns or leaves, as bits, from a state whose SU,
+// DHE and DHV hold marks; from a fresh run (nothing kept) when anew.
+std::vector<uint32_t> delays_outcome(void (*routine)(), bool anew) {
+    if (anew) {
+        const auto T = TRCSEC;
+        const auto D = DERPAR;
+        const auto C = LAYCOF;
+        const auto L = LAYCTL;
+        const auto V = VALPAR;
+        const auto F = FLDPAR;
+        const auto H = SAOHDR;
+        reset_run_state();
+        TRCSEC = T;
+        DERPAR = D;
+        LAYCOF = C;
+        LAYCTL = L;
+        VALPAR = V;
+        FLDPAR = F;
+        SAOHDR = H;
+    }
+    for (int K = 1; K <= MAXTRC; ++K) {
+        for (int N = 1; N <= 5; ++N) DERPAR.SU(N, K) = 1000.0f * float(N) + float(K);
+        TRCSEC.DHE(K) = TRCSEC.DHV(K) = 7000.0f + float(K);
+    }
+    routine();
+    std::vector<uint32_t> out;
+    auto put = [&](float x) { out.push_back(std::bit_cast<uint32_t>(x)); };
+    for (int K = 1; K <= MAXTRC; ++K) {
+        put(TRCSEC.DHE(K));
+        put(TRCSEC.DHV(K));
+        for (int N = 1; N <= 5; ++N) put(DERPAR.SU(N, K));
+    }
+    put(TRCSEC.FSTART);
+    put(TRCSEC.FEND);
+    out.push_back(uint32_t(TRCSEC.NN));
+    return out;
+}
+
+using KeptDelaysTest = testrec::SolvedDayTest;
+
+// The E and valley delays kept from the last call serve only the same data
+// frequencies, layers, field terms and basis table: after each change of
+// one of them, a call gives the bits and the state of a fresh run's call,
+// both when it integrates and when it takes what it kept.
+TEST_F(KeptDelaysTest, GiveTheFloatsOfDelaysIntegratedAnew) {
+    auto& T = TRCSEC;
+    auto& C = LAYCOF;
+    auto& V = VALPAR;
+    const std::vector<std::function<void()>> changes = {
+        [] {},
+        [&] { T.FK(3) += 0.01f; },
+        [&] { T.FK(T.NFQ - 1) -= 0.01f; },
+        [&] { T.NFQ = int16_t(T.NFQ - 1); },
+        [&] { C.FC(1) += 0.01f; },
+        [&] { C.FC(2) -= 0.01f; },
+        [&] { C.AE(2) *= 1.01f; },
+        [&] { DERPAR.HSTART += 1.0f; },
+        [&] { FLDPAR.FH *= 1.01f; },
+        [&] { GOGXCOM(FLDPAR.DIP + 0.01f); },
+        [&] { T.CV(2, 1) += 0.5f; },
+        [&] { T.CV(3, 2) += 0.5f; },
+        [&] { V.WV3 *= 1.1f; },
+        [&] { V.WV4 *= 1.1f; },
+        [&] { V.FVAL += 0.01f; },
+        [&] { V.FVAL0 -= 0.01f; },
+        [&] { V.AVAL(2) *= 0.9f; },
+        [&] { V.WV2 *= 1.1f; },
+        [&] { V.WV2 = 0.0f; },
+        [&] { T.FEND += 0.05f; },
+        [&] { V.WV1 = LAYCTL.W; },
+        [&] { C.ZME += 30.0f; },
+    };
+    for (auto routine : {&FNDDHE, &FNDDHV}) {
+        solve_day();
+        ASSERT_GT(T.NFQ, 10);
+        ASSERT_GT(V.WV2, 0.0f);
+        delays_outcome(routine, false);
+        for (size_t c = 0; c < changes.size(); ++c) {
+            changes[c]();
+            const auto kept = delays_outcome(routine, false);
+            const auto anew = delays_outcome(routine, true);
+            EXPECT_EQ(kept, anew) << "change " << c << (routine == &FNDDHE ? " E" : " valley");
+            EXPECT_EQ(delays_outcome(routine, false), anew) << "change " << c << (routine == &FNDDHE ? " E" : " valley");
+        }
+    }
 }
 
 }  // namespace

@@ -369,6 +369,72 @@ TEST(VirtualHeightIntegral, KeptCrossingTermsServeOnlyTheirOwnSection) {
     }
 }
 
+// The kept node terms of SIK serve only their own range, data and field
+// terms: calls in any order give the floats of calls that form every term
+// anew, whatever the term count and basis table.
+TEST(VirtualHeightIntegral, KeptSikNodeTermsServeOnlyTheirOwnRangeAndData) {
+    struct State {
+        float fs, fe;
+        int nn;
+        float shift;  // moves the data point 4 (MHz)
+        float fh, dip;
+        bool scaled_basis;  // the basis table with its second row changed
+        // After CDO, each alone: FSQ(2) one ulp up, FSTART 0.1 MHz down,
+        // FK(5) 0.01 MHz up, the field term TANSQ one ulp up.
+        bool fsq_nudged = false, fs_moved = false, fk_moved = false, tansq_nudged = false;
+    };
+    std::vector<State> states;
+    for (float fe : {4.5f, 4.6f})
+        for (int nn : {2, 5})
+            for (float shift : {0.0f, 0.01f})
+                for (float fh : {1.3f, 1.31f}) {
+                    states.push_back({3.0f, fe, nn, shift, fh, 1.1f, false, false});
+                    states.push_back({2.9f, fe, nn, shift, fh, 1.1f, false, false});
+                }
+    states.push_back({3.0f, 4.5f, 5, 0.0f, 1.3f, 1.2f, false, false});
+    states.push_back({3.0f, 4.5f, 5, 0.0f, 1.3f, 1.1f, true, false});
+    states.push_back({3.0f, 4.5f, 5, 0.0f, 1.3f, 1.1f, false, true});
+    states.push_back({3.0f, 4.5f, 3, 0.0f, 1.3f, 1.1f, false, true});
+    states.push_back({3.0f, 4.5f, 5, 0.0f, 1.3f, 1.1f, false, false, true});
+    states.push_back({3.0f, 4.5f, 5, 0.0f, 1.3f, 1.1f, false, false, false, true});
+    states.push_back({3.0f, 4.5f, 5, 0.0f, 1.3f, 1.1f, false, false, false, false, true});
+    const std::vector<double> freqs = {2.95, 3.2, 3.5, 3.9, 4.2, 4.4, 4.55, 4.7};
+    std::vector<NodeIsa> isas = {NodeIsa::sse2};
+    if (processor_node_isa() == NodeIsa::avx2) isas.push_back(NodeIsa::avx2);
+    std::mt19937 rng(31);
+    fresh(1.1f, 1.3f);
+    int calls = 0;
+    for (int i = 0; i < 600; ++i) {
+        const State& st = states[rng() % states.size()];
+        FLDPAR.FH = st.fh;
+        FLDPAR.DIP = st.dip;
+        GOGXCOM(st.dip);
+        std::vector<double> f = freqs;
+        f[3] += st.shift;
+        load_section(st.fs, st.fe, std::vector<double>(size_t(st.nn), 1.0), f);
+        SETCV();
+        if (st.scaled_basis) TRCSEC.CV(2, 1) = 7.0f;
+        CDO();
+        if (st.fsq_nudged) FSQR.FSQ(2) = std::nextafter(FSQR.FSQ(2), 100.0f);
+        if (st.fs_moved) TRCSEC.FSTART -= 0.1f;
+        if (st.fk_moved) TRCSEC.FK(5) += 0.01f;
+        auto& tansq = SAOHDR.REALIN(realin::TANSQ);
+        if (st.tansq_nudged) tansq = std::nextafter(tansq, 100.0f);
+        for (NodeIsa isa : isas) {
+            SIK(isa);
+            std::vector<uint32_t> kept, anew;
+            for (int k = 1; k <= TRCSEC.NFQ; ++k)
+                for (int n = 1; n <= st.nn; ++n) kept.push_back(bits(SMAT.S(n, k)));
+            SIK(isa, false);
+            for (int k = 1; k <= TRCSEC.NFQ; ++k)
+                for (int n = 1; n <= st.nn; ++n) anew.push_back(bits(SMAT.S(n, k)));
+            ASSERT_EQ(kept, anew) << "call " << i;
+            ++calls;
+        }
+    }
+    EXPECT_GT(calls, 500);
+}
+
 TEST(BasisPolynomials, AreTheScaledSlopesOfTheSectionTerms) {
     fresh();
     for (int n = 1; n <= 8; ++n)
@@ -584,6 +650,47 @@ TEST(NormalEquations, ReducedHeightsAndSums) {
     EXPECT_FLOAT_EQ(AM(2, 2), 3.0f);
     EXPECT_FLOAT_EQ(AM(1, 3), 200.0f);
     EXPECT_FLOAT_EQ(AM(2, 3), 150.0f);
+}
+
+// The normal equations as the rules state them, one sum at a time, each
+// over the data points in their order: ESTAB, which adds each point's
+// products to all sums at once, must give the same floats.
+TEST(NormalEquations, AllSumsAtOnceGiveTheFloatsOfOneSumAtATime) {
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> uni(-1.0f, 1.0f);
+    for (int trial = 0; trial < 200; ++trial) {
+        fresh();
+        const int nfq = trial % 9 == 0 ? 0 : 1 + int(rng() % 300);
+        const int nn = 1 + trial % MAXTERMS;
+        TRCSEC.NFQ = int16_t(nfq);
+        TRCSEC.NN = int16_t(nn);
+        for (int k = 1; k <= nfq; ++k) {
+            TRCSEC.PPO(k) = 300.0f + 200.0f * uni(rng);
+            TRCSEC.DHE(k) = 100.0f + 20.0f * uni(rng);
+            TRCSEC.DHV(k) = 10.0f * uni(rng);
+            VALPAR.DHF1(k) = 20.0f * uni(rng);
+            // Every row of S, also those past NN, which must not matter.
+            for (int n = 1; n <= MAXTERMS; ++n)
+                SMAT.S(n, k) = (n > nn && trial % 2 ? 1.0e30f : 100.0f) * uni(rng) * std::pow(10.0f, float(n % 3));
+        }
+        NormalMatrix got{};
+        ESTAB(got);
+        NormalMatrix want{};
+        for (int i = 1; i <= nn; ++i) {
+            for (int j = 1; j <= nn; ++j) {
+                float sum = 0.0f;
+                for (int k = 1; k <= nfq; ++k) sum += SMAT.S(i, k) * SMAT.S(j, k);
+                want(i, j) = sum;
+            }
+            float rhs = 0.0f;
+            for (int k = 1; k <= nfq; ++k) rhs += SMAT.S(i, k) * REDHV.REDHV(k);
+            want(i, nn + 1) = rhs;
+        }
+        for (int i = 1; i <= MAXTERMS; ++i)
+            for (int j = 1; j <= MAXTERMS + 1; ++j)
+                ASSERT_EQ(std::bit_cast<uint32_t>(got(i, j)), std::bit_cast<uint32_t>(want(i, j)))
+                    << "trial " << trial << " (" << i << ", " << j << ")";
+    }
 }
 
 // Largest deviation of the table row's curve from the unit parabolic layer,

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
@@ -138,6 +142,94 @@ TEST_F(RecomputedVirtual, ResidualOfAnExactFitIsZero) {
     T.NFQ = 0;
     ERROR1(err);
     EXPECT_EQ(err, NOTCOMPUTED);
+}
+
+// Everything a RECVIRT call returns or leaves in the blocks, as bits, from
+// a state whose SU(., 1), A and FSQR(1) hold marks (a call must leave
+// what the computing call leaves, marks included).
+std::vector<uint32_t> recvirt_outcome(bool keep_parts, float F, int16_t mode) {
+    for (int N = 1; N <= 5; ++N) DERPAR.SU(N, 1) = 1000.0f + float(N);
+    for (int N = 1; N <= MAXTERMS; ++N) LAYCOF.A(N) = 2000.0f + float(N);
+    FSQR.FSQ(1) = FSQR.FSQD(1) = 3000.0f;
+    float hv = -1.0f;
+    if (keep_parts)
+        recvirt_keeping_parts(F, hv, mode);
+    else
+        RECVIRT(F, hv, mode);
+    std::vector<uint32_t> out{std::bit_cast<uint32_t>(hv)};
+    auto put = [&](float x) { out.push_back(std::bit_cast<uint32_t>(x)); };
+    for (int N = 1; N <= 5; ++N) put(DERPAR.SU(N, 1));
+    for (int N = 1; N <= MAXTERMS; ++N) put(LAYCOF.A(N));
+    for (int N = 1; N <= MAXTERMS; ++N) put(SMAT.S(N, 1));
+    put(FSQR.FSQ(1));
+    put(FSQR.FSQD(1));
+    put(TRCSEC.FSTART);
+    put(TRCSEC.FEND);
+    put(TRCSEC.FK(1));
+    out.push_back(uint32_t(TRCSEC.NN));
+    out.push_back(uint32_t(TRCSEC.NFQ));
+    return out;
+}
+
+// Kept parts serve only the wave, mode and layers they were integrated for:
+// after each change of something they are formed from, calls that keep
+// parts give the bits and the state of calls that integrate everything.
+TEST_F(RecomputedVirtual, KeptPartsGiveTheFloatsOfPartsIntegratedAnew) {
+    solve_day();
+    auto& C = LAYCOF;
+    auto& V = VALPAR;
+    const float top = C.FC(4);
+    const std::vector<float> waves = {C.FC(3) + 0.013f, 0.5f * (C.FC(3) + top), top - 0.05f, top, top + 0.1f,
+                                      C.FC(2) + 0.02f, 0.5f * (C.FC(1) + C.FC(2))};
+    // Changes, one after the other, to everything the parts are formed from
+    // (each one such that it changes some part), and to the own
+    // coefficients, which are not kept.
+    const std::vector<std::function<void()>> changes = {
+        [] {},
+        [&] { C.AF2(2) *= 1.01f; },
+        [&] { C.AE(2) *= 1.01f; },
+        [&] { C.AF1(3) += 0.5f; },
+        [&] { C.ZME += 20.0f; },
+        [&] { DERPAR.HSTART += 1.0f; },
+        [&] { V.WV2 *= 1.1f; },
+        [&] { V.WV3 *= 1.1f; },
+        [&] { V.WV4 *= 1.1f; },
+        [&] { V.FVAL += 0.01f; },
+        [&] { V.AVAL(1) *= 0.9f; },
+        [&] { C.FC(4) += 0.01f; },
+        [&] { C.FC(3) -= 0.01f; },
+        [&] { C.FC(2) -= 0.01f; },
+        [&] { C.FC(1) += 0.01f; },
+        [&] { FLDPAR.FH *= 1.01f; },
+        [&] { GOGXCOM(FLDPAR.DIP + 0.01f); },
+        [&] { TRCSEC.CV(2, 1) *= 1.5f; },
+        [&] { V.WV1 += 1.0f; },
+        [&] { V.FVAL0 -= 0.01f; },
+        [&] { LAYCTL.W = V.WV1; },
+    };
+    int kept_used = 0;
+    auto each_call = [&](auto call) {
+        for (int16_t irgn = 1; irgn <= 3; ++irgn)
+            for (int16_t mode = RV_OWN; mode <= RV_ALL; ++mode)
+                for (float F : waves) {
+                    LAYCTL.IRGN = irgn;
+                    call(F, mode);
+                }
+    };
+    for (size_t c = 0; c < changes.size(); ++c) {
+        changes[c]();
+        // Parts kept (or found kept from before the change), then every call
+        // once more, where parts kept in this state must be those integrated
+        // anew.
+        each_call([](float F, int16_t mode) { recvirt_outcome(true, F, mode); });
+        each_call([&](float F, int16_t mode) {
+            const auto anew = recvirt_outcome(false, F, mode);
+            ASSERT_EQ(recvirt_outcome(true, F, mode), anew)
+                << "change " << c << " region " << LAYCTL.IRGN << " mode " << mode << " wave " << F;
+            kept_used += anew[0] != std::bit_cast<uint32_t>(NOTCOMPUTED);
+        });
+    }
+    EXPECT_GT(kept_used, 1000);
 }
 
 }  // namespace
