@@ -1,5 +1,6 @@
 // WRITSAO: one SAO record from a SaoRecord to a unit.
 #include <algorithm>
+#include <vector>
 
 #include "blocks/numeric.h"
 #include "notation/rows.h"
@@ -28,6 +29,18 @@ IoStat write_texts(SaoEngine engine, int32_t unit, const fmt::Format& f, const c
     return fmt::write(unit, f, {OutItem::texts(src, n, len)});
 }
 
+// The quick checks of each group's field at code 5, formed once (row g;
+// rows of groups the check passes over take slot 1 and stay unused).
+const fmt::ShownField& shown_field(int g) {
+    static const std::vector<fmt::ShownField> fields = [] {
+        std::vector<fmt::ShownField> v;
+        for (int k = 0; k <= SAO_NGROUPS; ++k)
+            v.emplace_back(sao_slot_format(std::max<int>(SAO_GROUPS[k].slot_out, 1), 5, true));
+        return v;
+    }();
+    return fields[std::size_t(g)];
+}
+
 }  // namespace
 
 void sao_heights_to_reals(SaoRecord& rec) {
@@ -50,7 +63,7 @@ bool sao_unwritable_item(const SaoRecord& rec, SaoItem& bad) {
         const SaoGroupData a = row.arrays(r);
         const bool dbl = row.kind == SaoKind::D;
         if (dbl ? a.dbls == nullptr : a.reals == nullptr) continue;  // derived on writing
-        const fmt::ShownField shows(sao_slot_format(row.slot_out, 5, true));
+        const fmt::ShownField& shows = shown_field(g);
         const int32_t n = clamp_count(rec.DFI(g), row.cap_write);
         if (dbl ? shows.all_at_once(a.dbls, n) : shows.all_at_once(a.reals, n)) continue;
         for (int32_t i = 0; i < n; ++i) {
