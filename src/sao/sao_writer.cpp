@@ -100,16 +100,16 @@ IoStat write_sao(int32_t unit, SaoRecord& rec, SaoEngine engine) {
     for (int g = 1; g <= SAO_NGROUPS && st == IoStat::ok; ++g) {
         const int32_t n = idx(g);
         const SaoGroup& row = SAO_GROUPS[g];
+        if (row.companion_of != 0) continue;  // written with their lead group
+        if (n <= 0) continue;                 // absent (a lead group: its companions too)
         const SaoGroupData a = row.arrays(rec);
         const int32_t fcode = row.fixed_v2 ? 2 : code;
 
-        if (row.companion_of != 0) continue;  // written with their lead group
         if (g < SAO_NGROUPS && SAO_GROUPS[g + 1].companion_of == g) {
             // The reader takes the two companions with their own counts
             // whenever the lead group is present, a count of 0 as one line.
             // The second companion holds the densities of the first one's
             // plasma frequencies.
-            if (n <= 0) continue;
             const SaoGroup& second = SAO_GROUPS[g + 1];
             const SaoGroup& third = SAO_GROUPS[g + 2];
             const float* fp = second.arrays(rec).reals;
@@ -121,7 +121,7 @@ IoStat write_sao(int32_t unit, SaoRecord& rec, SaoEngine engine) {
                 st = write_values(engine, unit, sao_slot_format(third.slot_out, fcode, true), derived, n3);
             continue;
         }
-        if (n <= 0 || row.slot_out == 0) continue;
+        if (row.slot_out == 0) continue;
         if (g == 2) {
             const fmt::Format& f = sao_slot_format(3, 2, true);
             st = write_texts(engine, unit, f, rec.G2L1.data(), SAO_TEXT, 1);
