@@ -24,10 +24,13 @@ constexpr int16_t TEC_KIND = 2;
 constexpr float TOP_CONTENT[2] = {1.71828f, 2.821f};
 constexpr float TOP_SCALE[2] = {1.6f, 1.0f};
 
-// The weights at ratio r: the first record whose key reaches r after a
-// previous key at or below it, interpolated between the two; a key equal
-// to r gives its own weights, a ratio outside the keys the nearest record.
-void weights_at(const TableRecords& table, float r, float v[5]) {
+}  // namespace
+
+// The records the weights at ratio r come from: the first record whose key
+// reaches r after a previous key at or below it (0 before the first
+// record), and that previous record (null for the first); when no record
+// is such, the last record as both.
+TecBracket tec_bracket_scanned(const TableRecords& table, float r) {
     const TableRecord* prev = nullptr;
     const TableRecord* rec = nullptr;
     float r0 = 0.0f;
@@ -37,6 +40,36 @@ void weights_at(const TableRecords& table, float r, float v[5]) {
         r0 = t.V[0];
         prev = &t;
     }
+    return {prev, rec, r0};
+}
+
+// The same by bisection. From the second record on, the previous key and
+// the key both rise with the record, so the scan stops at the first record
+// whose key reaches r if the key before it does not exceed r, else nowhere;
+// only the first record, whose previous key is 0, is asked on its own.
+TecBracket tec_bracket(const TableRecords& table, float r) {
+    const TableRecord* t = table.data();
+    const std::size_t n = table.size();
+    if (0.0f <= r && r <= t[0].V[0]) return {nullptr, t, 0.0f};
+    std::size_t lo = 1, hi = n;  // the first record from lo on whose key reaches r (n: none)
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (r <= t[mid].V[0]) hi = mid;
+        else lo = mid + 1;
+    }
+    if (lo < n && t[lo - 1].V[0] <= r) return {t + lo - 1, t + lo, t[lo - 1].V[0]};
+    return {t + n - 1, t + n - 1, t[n - 1].V[0]};
+}
+
+namespace {
+
+// The weights at ratio r from the bracket of its records: interpolated
+// between the two; a key equal to r gives its own weights, a ratio outside
+// the keys the nearest record.
+void weights_at(const TecBracket& b, float r, float v[5]) {
+    const TableRecord* prev = b.prev;
+    const TableRecord* rec = b.rec;
+    const float r0 = b.r0;
     const float key = rec->V[0];
     if (prev == nullptr || r >= key || !(key > r0)) {
         // Below the first key, above the last, or on a key.
@@ -67,7 +100,7 @@ void TECLAYER(float FS, float FM, const float* AC, float& TEC, int16_t& IERR) {
         return;
     }
     float v[5];
-    weights_at(*table, r, v);
+    weights_at(tec_bracket(*table, r), r, v);
     float sum = 0.0f;
     for (int j = 0; j < 5; ++j) sum += AC[j] * v[j];
     TEC = FM * FM * sum * TEC_WEIGHT_FACTOR;

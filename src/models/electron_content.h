@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "models/table_files.h"
+
 namespace kolm {
 
 inline constexpr float TEC_FACTOR = 0.001238f;   // 10**16 m**-2 per MHz**2 km
@@ -39,5 +41,19 @@ void TECVALLEY(float FS, float FM, const float* AC, float WV, float DV, float& T
 // Reads: no block.
 // Writes: no block.
 void TECTOPSIDE(int16_t K, float FO, float H, float& TEC);
+
+// The TECCOF records whose weights TECLAYER takes at ratio r: `rec`, and
+// `prev` with its key `r0` to interpolate from (prev null: rec's own
+// weights). tec_bracket_scanned walks the table from its start;
+// tec_bracket bisects it, with the same result for every r on a table of
+// at least one record whose keys do not fall (as the grid of the run's
+// table has them).
+struct TecBracket {
+    const TableRecord* prev;
+    const TableRecord* rec;
+    float r0;
+};
+TecBracket tec_bracket_scanned(const TableRecords& table, float r);
+TecBracket tec_bracket(const TableRecords& table, float r);
 
 }  // namespace kolm

@@ -270,9 +270,10 @@ public:
         return written(v, single);
     }
     // Whether each of the n values is one decided at once to show (none of
-    // them needs writing); a loop without branches.
+    // them needs writing). each_at_once is the loop over them one by one,
+    // all_at_once the same answer a few at a time.
     template <class T>
-    bool all_at_once(const T* v, int32_t n) const {
+    bool each_at_once(const T* v, int32_t n) const {
         bool all = true;
         for (int32_t i = 0; i < n; ++i) {
             const double x = v[i];
@@ -280,6 +281,8 @@ public:
         }
         return all;
     }
+    bool all_at_once(const float* v, int32_t n) const;
+    bool all_at_once(const double* v, int32_t n) const;
 
 private:
     bool written(double v, bool single) const;

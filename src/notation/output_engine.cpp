@@ -8,9 +8,14 @@
 #include <limits>
 #include <system_error>
 
+#include "blocks/vector_width.h"
 #include "notation/engine.h"
 #include "notation/fixed_format.h"
 #include "platform/console.h"
+
+#if KOLM_VECTOR
+#include <emmintrin.h>
+#endif
 
 namespace kolm::fmt {
 
@@ -399,6 +404,44 @@ ShownField::ShownField(const Format& f) : format_(&f) {
 }
 
 bool ShownField::written(double v, bool single) const { return shows_written(*format_, v, single); }
+
+// With both bounds above 0, a value shows at once exactly when it lies
+// strictly between -below_negative_ and below_ (the sign picks the bound
+// that can fail; NaN lies between none): two comparisons a value, two or
+// four values a step.
+bool ShownField::all_at_once(const float* v, int32_t n) const {
+    int32_t i = 0;
+#if KOLM_VECTOR
+    if (below_ > 0.0 && below_negative_ > 0.0) {
+        const __m128d lo = _mm_set1_pd(-below_negative_), hi = _mm_set1_pd(below_);
+        __m128d in = _mm_castsi128_pd(_mm_set1_epi32(-1));
+        for (; i + 4 <= n; i += 4) {
+            const __m128 x = _mm_loadu_ps(v + i);
+            const __m128d a = _mm_cvtps_pd(x), b = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+            in = _mm_and_pd(in, _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(a, hi), _mm_cmpgt_pd(a, lo)),
+                                           _mm_and_pd(_mm_cmplt_pd(b, hi), _mm_cmpgt_pd(b, lo))));
+        }
+        if (_mm_movemask_pd(in) != 3) return false;
+    }
+#endif
+    return each_at_once(v + i, n - i);
+}
+
+bool ShownField::all_at_once(const double* v, int32_t n) const {
+    int32_t i = 0;
+#if KOLM_VECTOR
+    if (below_ > 0.0 && below_negative_ > 0.0) {
+        const __m128d lo = _mm_set1_pd(-below_negative_), hi = _mm_set1_pd(below_);
+        __m128d in = _mm_castsi128_pd(_mm_set1_epi32(-1));
+        for (; i + 2 <= n; i += 2) {
+            const __m128d a = _mm_loadu_pd(v + i);
+            in = _mm_and_pd(in, _mm_and_pd(_mm_cmplt_pd(a, hi), _mm_cmpgt_pd(a, lo)));
+        }
+        if (_mm_movemask_pd(in) != 3) return false;
+    }
+#endif
+    return each_at_once(v + i, n - i);
+}
 
 bool shows(const Format& f, double v, bool single) { return ShownField(f)(v, single); }
 

@@ -104,14 +104,19 @@ inline __m128i lane_bytes(int from, int to) {
 // digits; its value the number of its seven digits divided by 1000 (the
 // engine's exact case). Returns bit k set when field k has that shape, its
 // value in v[k].
-[[gnu::always_inline]] inline unsigned fixed8_3(const Columns& c, float v[4]) {
+// fixed8_3_shape gives the mask alone, for fields read only to be checked.
+[[gnu::always_inline]] inline unsigned fixed8_3_shape(const Columns& c) {
     constexpr std::string_view PICTURE = "sssd.ddd";  // a digit in column 3
     constexpr uint32_t LEAD = four_fields(PICTURE, 's'), POINT = four_fields(PICTURE, '.'),
                        DIGITS = four_fields(PICTURE, 'd');
     const uint32_t before_digit = c.dig >> 1;  // columns followed by a digit
     const uint32_t bad = (~c.point & POINT) | (~c.dig & DIGITS) | (~(c.dig | c.blank | c.minus) & LEAD) |
                          ((c.dig | c.minus) & ~before_digit & LEAD);
-    const unsigned good = clear_fields(bad);
+    return clear_fields(bad);
+}
+
+[[gnu::always_inline]] inline unsigned fixed8_3(const Columns& c, float v[4]) {
+    const unsigned good = fixed8_3_shape(c);
     if (!good) return 0;
     // The point taken out: columns 0 to 3 move one to the right.
     const __m128i left = lane_bytes(0, 4), right = lane_bytes(5, 8);
@@ -133,7 +138,8 @@ inline __m128i lane_bytes(int from, int to) {
 // the point, three digits, E, a sign and one digit, with an exponent the
 // engine's exact case takes (E-8 and E-9 are not). Returns bit k set when
 // field k has that shape, its value in v[k].
-[[gnu::always_inline]] inline unsigned exp8_3_1(const Columns& c, float v[4]) {
+// exp8_3_1_shape gives the mask alone.
+[[gnu::always_inline]] inline unsigned exp8_3_1_shape(const Columns& c) {
     constexpr std::string_view PICTURE = "s.dddE+x";
     const uint32_t sign = c.equal('+') | c.minus;
     // Exponent digits up to 7 after a minus.
@@ -148,7 +154,11 @@ inline __m128i lane_bytes(int from, int to) {
                        SIGN = four_fields(PICTURE, '+'), EXP = four_fields(PICTURE, 'x');
     const uint32_t bad = (~(c.dig | c.blank | c.minus) & LEAD) | (~c.point & POINT) | (~c.dig & (DIGITS | EXP)) |
                          (~c.equal('E') & E) | (~sign & SIGN) | ((c.minus << 1) & ~small & EXP);
-    const unsigned good = clear_fields(bad);
+    return clear_fields(bad);
+}
+
+[[gnu::always_inline]] inline unsigned exp8_3_1(const Columns& c, float v[4]) {
+    const unsigned good = exp8_3_1_shape(c);
     if (!good) return 0;
     // The mantissa's digits (columns 0, 2, 3, 4) to columns 4 to 7.
     const __m128i first = lane_bytes(0, 1), rest = lane_bytes(2, 5);
@@ -236,6 +246,8 @@ inline bool clear(const LineBits&, int) {
 struct Columns {
     explicit Columns(const char*) {}
 };
+inline unsigned fixed8_3_shape(const Columns&) { return 0; }
+inline unsigned exp8_3_1_shape(const Columns&) { return 0; }
 inline unsigned fixed8_3(const Columns&, float*) { return 0; }
 inline unsigned exp8_3_1(const Columns&, float*) { return 0; }
 

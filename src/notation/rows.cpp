@@ -190,12 +190,26 @@ constexpr unsigned ALL_FOUR = 0b1111;  // a kernel's mask when it took every fie
 
 // Rows of eight-column fields four at a time: KERNEL(c, v) gives the mask
 // of the fields among four that it converted (notation/row_words.h), their
-// values in v; the others go through SHAPED, else the engine.
-template <auto KERNEL, auto SHAPED>
+// values in v; the others go through SHAPED, else the engine. Four fields
+// that are all dropped are only checked: SHAPE(c) gives the mask KERNEL
+// would give without converting them, as a field the kernel takes always
+// converts.
+template <auto KERNEL, auto SHAPE, auto SHAPED>
 IoStat word_fields(int32_t unit, const Row& r, float* dst, int32_t keep, int32_t n) {
     const int d = r.d;
     return read_lines(unit, r, n, [&](int32_t i, const char* s, int32_t m) {
         for (int32_t j = 0; j < m; j += 4, i += 4, s += 32) {
+            if (i >= keep) {
+                const unsigned shaped = SHAPE(words::Columns(s));
+                if (shaped == ALL_FOUR && j + 4 <= m) continue;
+                const int32_t c = std::min<int32_t>(4, m - j);
+                for (int32_t k = 0; k < c; ++k) {
+                    const char* f = s + 8 * k;
+                    float x;
+                    if (!(shaped >> k & 1) && !SHAPED(f, x) && !engine_real(f, 8, d, x)) return false;
+                }
+                continue;
+            }
             float v[4];
             const unsigned good = KERNEL(words::Columns(s), v);
             if (good == ALL_FOUR && j + 4 <= m && i + 4 <= keep) {
@@ -226,6 +240,12 @@ inline unsigned exp_or_fixed8_3(const words::Columns& c, float v[4]) {
     return good | fixed;
 }
 
+inline unsigned exp_or_fixed8_3_shape(const words::Columns& c) {
+    const unsigned good = words::exp8_3_1_shape(c);
+    if (good == ALL_FOUR) return good;
+    return good | words::fixed8_3_shape(c);
+}
+
 template <Picture P, Picture Q, class T>
 inline bool shaped_either(const char* s, T& v) {
     return shaped_real<P>(s, v) || shaped_real<Q>(s, v);
@@ -234,9 +254,11 @@ inline bool shaped_either(const char* s, T& v) {
 template <class T>
 IoStat read_reals(int32_t unit, const Row& r, T* dst, int32_t keep, int32_t n) {
     if constexpr (std::is_same_v<T, float> && words::ON) {
-        if (F8_3.draws(r)) return word_fields<words::fixed8_3, shaped_real<F8_3, float>>(unit, r, dst, keep, n);
+        if (F8_3.draws(r))
+            return word_fields<words::fixed8_3, words::fixed8_3_shape, shaped_real<F8_3, float>>(unit, r, dst, keep, n);
         if (E8_3E1.draws(r))
-            return word_fields<exp_or_fixed8_3, shaped_either<E8_3E1, F8_3, float>>(unit, r, dst, keep, n);
+            return word_fields<exp_or_fixed8_3, exp_or_fixed8_3_shape, shaped_either<E8_3E1, F8_3, float>>(unit, r, dst,
+                                                                                                         keep, n);
     }
     if (F8_3.draws(r)) return real_fields<T, shaped_real<F8_3, T>>(unit, r, dst, keep, n);
     if (F7_3.draws(r)) return real_fields<T, shaped_real<F7_3, T>>(unit, r, dst, keep, n);

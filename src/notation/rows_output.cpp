@@ -55,14 +55,14 @@ inline bool fixed3_out(char* end, double v) {
     constexpr uint64_t LIMIT = W == 8 ? 10000000 : W == 7 ? 1000000 : 100000;
     constexpr int FIRST = 8 - W;                 // first column of the field in the word
     constexpr uint64_t LEADING = high_of(FIRST, 3);  // the field's columns before the units column
-    if (!(std::fabs(v) * 1000.0 < 9.0e15)) return false;
     // y is exact (a float times 1000), and so is y + 0.5 away from zero
     // while |y| < 2^52: its truncation is the rounding, without a branch
-    // on the data (which mispredicts).
+    // on the data (which mispredicts). The rounded magnitude stays below
+    // LIMIT exactly when |y| < LIMIT - 0.5 (never for NaN).
     const double y = v * 1000.0;
+    if (!(std::fabs(y) < double(LIMIT) - 0.5)) return false;
     const int64_t n = int64_t(y + std::copysign(0.5, y));
     const uint64_t mag = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
-    if (mag >= LIMIT) return false;
     // The digits "0iiiifff" of mag as "iiii.fff".
     constexpr std::string_view OUT = "iiiu.fff";  // u: the units column
     constexpr uint64_t INTS = bytes_where(OUT, 'i') | bytes_where(OUT, 'u'), FRAC = bytes_where(OUT, 'f');

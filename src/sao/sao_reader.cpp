@@ -94,17 +94,17 @@ SaoReadState read_sao(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUN
     for (int g = 1; g <= SAO_NGROUPS; ++g) {
         const int32_t n = rec.DFI(g);
         const SaoGroup& row = SAO_GROUPS[g];
+        if (row.companion_of != 0) continue;  // read with their lead group
+        if (n <= 0) continue;                 // absent (a lead group: its companions too)
         const SaoGroupData a = row.arrays(rec);
         // Groups without a format of their own at codes 0 and 1 take the code-2
         // ones; 54 to 57 have their slots' formats of the record's code.
         const int32_t fcode = row.fixed_v2 ? 2 : code;
         IoStat st = IoStat::ok;
 
-        if (row.companion_of != 0) continue;  // read with their lead group
         if (g < SAO_NGROUPS && SAO_GROUPS[g + 1].companion_of == g) {
             // The lead group and its two companions, each with its own count;
             // the derived densities of the second companion are dropped.
-            if (n <= 0) continue;
             const SaoGroup& second = SAO_GROUPS[g + 1];
             const SaoGroup& third = SAO_GROUPS[g + 2];
             const int32_t n2 = rec.DFI(g + 1), n3 = rec.DFI(g + 2);
@@ -114,8 +114,6 @@ SaoReadState read_sao(int32_t& IEND, int32_t unit, SaoRecord& rec, int16_t& FOUN
                                  second.cap_read, over);
             if (st == IoStat::ok)
                 st = read_values<float>(engine, unit, sao_slot_format(third.slot_in, fcode, false), nullptr, n3, 0, over);
-        } else if (n <= 0) {
-            continue;
         } else if (g == 2) {
             st = read_text_line(engine, unit, rec.G2L1.data());
             if (st == IoStat::ok && n == 2) st = read_text_line(engine, unit, rec.G2L2.data());

@@ -1,5 +1,6 @@
 // WRITSAO: one SAO record from a SaoRecord to a unit.
 #include <algorithm>
+#include <vector>
 
 #include "blocks/numeric.h"
 #include "notation/rows.h"
@@ -28,6 +29,18 @@ IoStat write_texts(SaoEngine engine, int32_t unit, const fmt::Format& f, const c
     return fmt::write(unit, f, {OutItem::texts(src, n, len)});
 }
 
+// The quick checks of each group's field at code 5, formed once (row g;
+// rows of groups the check passes over take slot 1 and stay unused).
+const fmt::ShownField& shown_field(int g) {
+    static const std::vector<fmt::ShownField> fields = [] {
+        std::vector<fmt::ShownField> v;
+        for (int k = 0; k <= SAO_NGROUPS; ++k)
+            v.emplace_back(sao_slot_format(std::max<int>(SAO_GROUPS[k].slot_out, 1), 5, true));
+        return v;
+    }();
+    return fields[std::size_t(g)];
+}
+
 }  // namespace
 
 void sao_heights_to_reals(SaoRecord& rec) {
@@ -50,7 +63,7 @@ bool sao_unwritable_item(const SaoRecord& rec, SaoItem& bad) {
         const SaoGroupData a = row.arrays(r);
         const bool dbl = row.kind == SaoKind::D;
         if (dbl ? a.dbls == nullptr : a.reals == nullptr) continue;  // derived on writing
-        const fmt::ShownField shows(sao_slot_format(row.slot_out, 5, true));
+        const fmt::ShownField& shows = shown_field(g);
         const int32_t n = clamp_count(rec.DFI(g), row.cap_write);
         if (dbl ? shows.all_at_once(a.dbls, n) : shows.all_at_once(a.reals, n)) continue;
         for (int32_t i = 0; i < n; ++i) {
@@ -87,16 +100,16 @@ IoStat write_sao(int32_t unit, SaoRecord& rec, SaoEngine engine) {
     for (int g = 1; g <= SAO_NGROUPS && st == IoStat::ok; ++g) {
         const int32_t n = idx(g);
         const SaoGroup& row = SAO_GROUPS[g];
+        if (row.companion_of != 0) continue;  // written with their lead group
+        if (n <= 0) continue;                 // absent (a lead group: its companions too)
         const SaoGroupData a = row.arrays(rec);
         const int32_t fcode = row.fixed_v2 ? 2 : code;
 
-        if (row.companion_of != 0) continue;  // written with their lead group
         if (g < SAO_NGROUPS && SAO_GROUPS[g + 1].companion_of == g) {
             // The reader takes the two companions with their own counts
             // whenever the lead group is present, a count of 0 as one line.
             // The second companion holds the densities of the first one's
             // plasma frequencies.
-            if (n <= 0) continue;
             const SaoGroup& second = SAO_GROUPS[g + 1];
             const SaoGroup& third = SAO_GROUPS[g + 2];
             const float* fp = second.arrays(rec).reals;
@@ -108,7 +121,7 @@ IoStat write_sao(int32_t unit, SaoRecord& rec, SaoEngine engine) {
                 st = write_values(engine, unit, sao_slot_format(third.slot_out, fcode, true), derived, n3);
             continue;
         }
-        if (n <= 0 || row.slot_out == 0) continue;
+        if (row.slot_out == 0) continue;
         if (g == 2) {
             const fmt::Format& f = sao_slot_format(3, 2, true);
             st = write_texts(engine, unit, f, rec.G2L1.data(), SAO_TEXT, 1);

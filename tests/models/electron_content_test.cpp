@@ -2,12 +2,16 @@
 // edges, and the missing or wrong cases.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "blocks/peltarscale.h"
 #include "blocks/peltartrueh.h"
@@ -260,6 +264,53 @@ TEST_F(ElectronContent, TextTableGivesTheSameContentAsTheBinary) {
     profile(30.0f, 0.5f);
     CALTEC();
     EXPECT_EQ(DERPAR.ITEC, from_bin);
+}
+
+// The bisection of the table against the scan from its start, on the grid's
+// keys, keys off their places as far as the grid allows (the first one
+// below 0 or above it), equal neighbours, a table of one record, and ratios
+// on, beside and between the keys, outside them and not numbers.
+TEST(ElectronContentTable, BisectionFindsWhatTheScanFinds) {
+    std::mt19937 rng(26);
+    std::uniform_real_distribution<float> off(-0.0099f, 0.0099f);
+    auto grid = [&](float first_off, bool jitter) {
+        TableRecords t(TECCOF_GRID.RECORDS);
+        for (int k = 0; k < TECCOF_GRID.RECORDS; ++k)
+            t[std::size_t(k)].V[0] = float(k) / 1000.0f + (jitter ? off(rng) / 1000.0f : 0.0f);
+        t[0].V[0] = first_off;
+        return t;
+    };
+    std::vector<TableRecords> tables = {grid(0.0f, false), grid(-0.0000099f, true), grid(0.0000099f, true),
+                                        grid(-0.0f, true)};
+    TableRecords equal = grid(0.0f, false);
+    equal[501].V[0] = equal[500].V[0];
+    equal[1000].V[0] = equal[999].V[0];
+    tables.push_back(equal);
+    tables.push_back(TableRecords(1));
+    tables.back()[0].V[0] = 0.25f;
+    tables.push_back(TableRecords(1));
+    tables.back()[0].V[0] = -0.25f;
+
+    const float inf = std::numeric_limits<float>::infinity();
+    std::uniform_real_distribution<float> anywhere(-0.1f, 1.1f);
+    int cases = 0;
+    for (const TableRecords& t : tables) {
+        std::vector<float> ratios = {0.0f, -0.0f, -1e-30f, 1e-30f, -0.5f, 1.5f, inf, -inf, std::nanf("")};
+        for (const TableRecord& rec : t) {
+            const float k = rec.V[0];
+            for (float r : {k, std::nextafter(k, -inf), std::nextafter(k, inf), k + 0.0005f, k - 0.0005f})
+                ratios.push_back(r);
+        }
+        for (int i = 0; i < 2000; ++i) ratios.push_back(anywhere(rng));
+        for (float r : ratios) {
+            const TecBracket a = tec_bracket_scanned(t, r), b = tec_bracket(t, r);
+            ASSERT_EQ(a.prev, b.prev) << r;
+            ASSERT_EQ(a.rec, b.rec) << r;
+            ASSERT_EQ(std::bit_cast<uint32_t>(a.r0), std::bit_cast<uint32_t>(b.r0)) << r;
+            ++cases;
+        }
+    }
+    EXPECT_GT(cases, 20000);
 }
 
 }  // namespace

@@ -171,6 +171,8 @@ TEST(FixedFormatOutput, ShowsAgreesWithWritingTheValue) {
             for (int e = 1; e <= 4 && d >= 1; ++e)
                 formats.push_back("(E" + std::to_string(w) + "." + std::to_string(d) + "E" + std::to_string(e) + ")");
         }
+    std::vector<float> singles;
+    for (double v : values) singles.push_back(float(v));
     int checked = 0;
     for (const std::string& text : formats)
         for (Fit fit : {Fit::asterisks, Fit::shorten}) {
@@ -192,6 +194,15 @@ TEST(FixedFormatOutput, ShowsAgreesWithWritingTheValue) {
                 }
             }
             EXPECT_EQ(field.all_at_once(values.data(), int32_t(values.size())), all) << text;
+            // A few at a time as one by one: every run of up to 9 values in
+            // the list, as doubles and as floats.
+            int differ = 0;
+            for (std::size_t k = 0; k < values.size(); ++k)
+                for (int32_t n = 0; n <= 9 && k + std::size_t(n) <= values.size(); ++n) {
+                    differ += field.all_at_once(&values[k], n) != field.each_at_once(&values[k], n);
+                    differ += field.all_at_once(&singles[k], n) != field.each_at_once(&singles[k], n);
+                }
+            EXPECT_EQ(differ, 0) << text;
             for (double v : values) {
                 EXPECT_EQ(shows(f, v, false), shows_written(f, v, false)) << text << " " << v;
                 const float s = float(v);

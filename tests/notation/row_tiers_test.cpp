@@ -162,8 +162,10 @@ TEST(RowTiers, VectorKernelReadsAsTheEngine) {
     struct Kernel {
         const char* format;
         unsigned (*read)(const words::Columns&, float*);
+        unsigned (*shape)(const words::Columns&);  // the same mask, for fields only checked
     };
-    const Kernel kernels[] = {{"(F8.3)", words::fixed8_3}, {"(E8.3E1)", words::exp8_3_1}};
+    const Kernel kernels[] = {{"(F8.3)", words::fixed8_3, words::fixed8_3_shape},
+                              {"(E8.3E1)", words::exp8_3_1, words::exp8_3_1_shape}};
     for (const Kernel& k : kernels) {
         std::vector<std::string> texts = g.of(k.format, 8, false);
         const std::vector<std::string> other = g.of(k.format[1] == 'F' ? "(E8.3E1)" : "(F8.3)", 8, false);
@@ -175,6 +177,7 @@ TEST(RowTiers, VectorKernelReadsAsTheEngine) {
             const Field f(four);
             float v[4];
             const unsigned good = k.read(words::Columns(f.s), v);
+            ASSERT_EQ(k.shape(words::Columns(f.s)), good) << k.format << " '" << four << "'";
             for (int j = 0; j < 4; ++j) {
                 if (!(good >> j & 1)) continue;
                 ++taken;

@@ -322,7 +322,7 @@ TEST(RowStatements, WholeRowsOfBoundaryTextsReadLikeTheGenericEngine) {
     // before the point (or in every column of an integer), the point at
     // every column, every exponent, mixed with usual texts so that one odd
     // field stands at each place of its group; lines full, cut short inside
-    // a field, CRLF-ended or longer; all items kept or a part of them.
+    // a field, CRLF-ended or longer; all items kept, a part of them or none.
     TempDir dir;
     Gen g(77);
     auto usual_fixed = [&] {
@@ -417,6 +417,7 @@ TEST(RowStatements, WholeRowsOfBoundaryTextsReadLikeTheGenericEngine) {
             const std::string p = dir.file("rows.txt");
             std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
             read_both(p, f, n, keep, r.type, lines, "boundary rows");
+            if (keep > 0) read_both(p, f, n, 0, r.type, lines, "boundary rows, all dropped");
         }
     }
 }
