@@ -883,8 +883,10 @@ int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFI
         // The anchors KU .. KU + n - 1 tested together: one counts only
         // when its growth goes below best (K1 is below it), down to m =
         // best - 1 at least. When a growth lowers best, the tests made for
-        // the point above stay sound for the anchors after it.
-        const int n = KU + lanes - 1 <= KHI ? lanes : 1;
+        // the point above stay sound for the anchors after it. A range's
+        // tail of two or three anchors goes two at a time where the lanes
+        // allow it.
+        const int n = KU + lanes - 1 <= KHI ? lanes : lanes >= 2 && KU + 1 <= KHI ? 2 : 1;
         const int16_t m = int16_t(best - 1);
         unsigned grown = (1u << n) - 1;
         if (m >= K1 && m < KU + n - 1) {
