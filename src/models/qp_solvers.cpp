@@ -275,15 +275,17 @@ struct Lanes {
     [[gnu::always_inline]] static M both(M a, M b) { return a & b; }
     [[gnu::always_inline]] static M either(M a, M b) { return a | b; }
     [[gnu::always_inline]] static M but_not(M a, M b) { return a & ~b; }
-    // Lane k's bit masked out of each lane, then the lanes or-ed together.
+    // Each lane of a mask is all ones or all zeros: its sign bit is lane
+    // k's bit, gathered by one instruction (written out, as the AVX2
+    // built-in is not declared outside AVX2 functions, and the four-lane
+    // type is inlined only into those).
     [[gnu::always_inline]] static unsigned bits(M m) {
-        if constexpr (W == 2) {
-            const M b = m & M{1, 2};
-            return unsigned((b | __builtin_shufflevector(b, b, 1, 1))[0]);
-        } else {
-            M b = m & M{1, 2, 4, 8};
-            b |= __builtin_shufflevector(b, b, 2, 3, 2, 3);
-            return unsigned((b | __builtin_shufflevector(b, b, 1, 1, 1, 1))[0]);
+        const V v = (V)m;
+        if constexpr (W == 2) return unsigned(__builtin_ia32_movmskpd(v));
+        else {
+            unsigned r;
+            asm("vmovmskpd %1, %0" : "=r"(r) : "x"(v));
+            return r;
         }
     }
     // The bounds after each lane's point, as the one-lane type takes them
@@ -883,8 +885,10 @@ int16_t QPFIT13_LOWEST(int16_t K1, int16_t KLO, int16_t KHI, const QpValues& YFI
         // The anchors KU .. KU + n - 1 tested together: one counts only
         // when its growth goes below best (K1 is below it), down to m =
         // best - 1 at least. When a growth lowers best, the tests made for
-        // the point above stay sound for the anchors after it.
-        const int n = KU + lanes - 1 <= KHI ? lanes : 1;
+        // the point above stay sound for the anchors after it. A range's
+        // tail of two or three anchors goes two at a time where the lanes
+        // allow it.
+        const int n = KU + lanes - 1 <= KHI ? lanes : lanes >= 2 && KU + 1 <= KHI ? 2 : 1;
         const int16_t m = int16_t(best - 1);
         unsigned grown = (1u << n) - 1;
         if (m >= K1 && m < KU + n - 1) {
