@@ -21,6 +21,7 @@
 #include "models/library_cosh.h"
 #include "models/model_files.h"
 #include "models/table_files.h"
+#include "models/vector_exp.h"
 #include "platform/console.h"
 #include "sections/coef_reexpression.h"
 
@@ -71,9 +72,88 @@ float f1_height(const IriShape& s, float h, float d1) {
 
 float plasma_frequency(float fn2) { return std::sqrt(fmax_of_library(fn2, 0.0f)); }
 
-// Plasma frequency of the IRI-shaped profile at h, F1-transformed when D1 is not 0.
-float region_fn(const IriShape& s, float h, float d1) {
-    return plasma_frequency(bottom_fn2(s, d1 != 0.0f ? f1_height(s, h, d1) : h));
+// The frequency of a point of the tabulation's steps 2 and 3: the
+// IRI-shaped profile at h, whose F1 base is BASE = (hmF1 - h)/hmF1,
+// F1-transformed when D1 is not 0, and not below foE.
+float point_frequency(const IriShape& s, float h, float base, float d1) {
+    const float hp = d1 != 0.0f ? f1_height_of_base(s, h, base, d1) : h;
+    return fmax_of_library(plasma_frequency(bottom_fn2(s, hp)), s.foe);
+}
+
+// Points of steps 2 and 3 whose frequencies are evaluated together.
+constexpr int BATCH = 4;
+
+#if KOLM_VECTOR
+// point_frequency of BATCH points, the exponentials of the formula four at
+// a time (vector_exp4), the rest as the scalar code does it: the same
+// floats by the same operations, the powers and the cases outside the
+// exponential's fast path or the cosh formula's range by the library.
+// Needs vector_exp_usable().
+KOLM_AVX2_FMA_TARGET void point_frequencies_vector(const IriShape& s, const float* h, const float* base, float d1,
+                                                   float* f, int N) {
+    float hp[BATCH];
+    const float e = 1.0f + d1;
+    for (int i = 0; i < BATCH; ++i)
+        hp[i] = i < N && d1 != 0.0f && s.hmf1 > 0.0f && base[i] > 0.0f ? s.hmf1 * (1.0f - std::pow(base[i], e))
+                                                                       : h[i];
+    const __m128 X = _mm_div_ps(_mm_sub_ps(_mm_set1_ps(s.hmf2), _mm_loadu_ps(hp)), _mm_set1_ps(s.b0));
+    // Lanes of points (of the first N) below the F2 peak, where the formula applies.
+    const int below_peak = _mm_movemask_ps(_mm_cmpgt_ps(X, _mm_setzero_ps())) & ((1 << N) - 1);
+    const float fo2 = s.fof2 * s.fof2;
+    __m128 fn2 = _mm_set1_ps(fo2);
+    if (below_peak) {
+        alignas(16) float x[BATCH], p[BATCH];
+        _mm_store_ps(x, X);
+        for (int i = 0; i < BATCH; ++i) p[i] = below_peak & (1 << i) ? -std::pow(x[i], s.b1) : 0.0f;
+        int special_t, special_e;
+        alignas(16) float t[BATCH], ex[BATCH];
+        _mm_store_ps(t, vector_exp4(X, &special_t));
+        _mm_store_ps(ex, vector_exp4(_mm_load_ps(p), &special_e));
+        // cosh X as the library gives it: the formula on expf(X) where it
+        // stands for coshf, else coshf.
+        const __m128 half = _mm_set1_ps(0.5f), tv = _mm_load_ps(t);
+        alignas(16) float c[BATCH];
+        _mm_store_ps(c, _mm_add_ps(_mm_mul_ps(half, tv), _mm_div_ps(half, tv)));
+        for (int i = 0; i < BATCH; ++i) {
+            if (!(below_peak & (1 << i))) continue;
+            if (special_e & (1 << i)) ex[i] = std::exp(p[i]);
+            if (x[i] >= COSH_FORMULA_LOW && x[i] <= COSH_FORMULA_HIGH && COSH_FORMULA_USABLE) {
+                if (special_t & (1 << i)) c[i] = cosh_formula(x[i]);
+            } else {
+                c[i] = std::cosh(x[i]);
+            }
+        }
+        const __m128 formula = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(fo2), _mm_load_ps(ex)), _mm_load_ps(c));
+        fn2 = _mm_blendv_ps(fn2, formula, _mm_cmpgt_ps(X, _mm_setzero_ps()));
+    }
+    // sqrt(fmax_of_library(fn2, 0)), then fmax_of_library(that, foE).
+    const __m128 zero = _mm_setzero_ps(), foe = _mm_set1_ps(s.foe);
+    const __m128 fn = _mm_sqrt_ps(_mm_blendv_ps(zero, fn2, _mm_cmpgt_ps(fn2, zero)));
+    const __m128 keep = _mm_or_ps(_mm_cmpgt_ps(fn, foe), _mm_cmpunord_ps(foe, foe));
+    _mm_storeu_ps(f, _mm_blendv_ps(foe, fn, keep));
+}
+#endif
+
+// point_frequency of the first N (up to BATCH) of the points, at once in
+// vector code when VECTOR (the arrays hold BATCH floats; those after the
+// first N are not used).
+void point_frequencies(const IriShape& s, const float* h, const float* base, float d1, float* f, int N,
+                       bool VECTOR) {
+#if KOLM_VECTOR
+    if (VECTOR) return point_frequencies_vector(s, h, base, d1, f, N);
+#endif
+    (void)VECTOR;
+    for (int i = 0; i < N; ++i) f[i] = point_frequency(s, h[i], base[i], d1);
+}
+
+// Whether point_frequencies runs in vector code: AVX2 allowed (the test
+// hook may narrow it) and the vector exponential the library's.
+bool vector_points() {
+#if KOLM_VECTOR
+    return vector_width() == VectorWidth::avx2 && vector_exp_usable();
+#else
+    return false;
+#endif
 }
 
 // Heights of a solved section from FA to its peak FB at HB, ln(FA/FB) taken once.
@@ -192,8 +272,41 @@ void tabulate_points(const IriTabulation& tab, float STEP, int16_t MODE, float d
     const IriShape& s = tab.s;
     const float fof2 = s.fof2, hmf2 = s.hmf2, fof1 = s.fof1, hmf1 = s.hmf1, foe = s.foe, hef = s.hef;
     const float hz = m.hz, t = m.t, hst = m.hst;
+    // The points of steps 2 and 3 wait in BATCH for their frequencies,
+    // evaluated together (in vector code where it can run) and handed to
+    // the sink in order while it has room. STOPPED: it had none.
+    const bool VECTOR = vector_points();
+    float BH[BATCH] = {}, BBASE[BATCH] = {}, BHP[BATCH] = {};
+    int NB = 0;
+    bool STOPPED = false;
+    auto flush = [&] {
+        if (NB > 0) {
+            float BF[BATCH];
+            point_frequencies(s, BHP, BBASE, d1, BF, NB, VECTOR);
+            for (int i = 0; i < NB && !STOPPED; ++i) {
+                if (sink.room())
+                    sink.put(BF[i], BH[i]);
+                else
+                    STOPPED = true;
+            }
+            NB = 0;
+        }
+        return !STOPPED;
+    };
+    // A point at height h whose frequency is the profile's at hp, with F1
+    // base BASE; false once the sink is full.
+    auto queue = [&](float h, float hp, float base) {
+        if (STOPPED || (NB == 0 && !sink.room())) {
+            STOPPED = true;
+            return false;
+        }
+        BH[NB] = h;
+        BHP[NB] = hp;
+        BBASE[NB] = base;
+        return ++NB < BATCH || flush();
+    };
     auto add = [&](float h, auto&& frequency) {
-        if (!sink.room()) return false;
+        if (!flush() || !sink.room()) return false;
         sink.put(frequency(), h);
         return true;
     };
@@ -232,29 +345,23 @@ void tabulate_points(const IriTabulation& tab, float STEP, int16_t MODE, float d
             for (k = 1;; ++k) {
                 if (held && k <= grid.N) {
                     const float h = grid.H[k - 1];
-                    if (h < hz) break;
-                    const float base = grid.BASE[k - 1];
-                    if (!add(h, [&] {
-                            const float hp = d1 != 0.0f ? f1_height_of_base(s, h, base, d1) : h;
-                            return fmax_of_library(plasma_frequency(bottom_fn2(s, hp)), foe);
-                        }))
-                        break;
+                    if (h < hz || !queue(h, h, grid.BASE[k - 1])) break;
                 } else {
                     const float h = height(hmf1, k);
-                    if (h < hz) break;
-                    if (!add(h, [&] { return fmax_of_library(region_fn(s, h, d1), foe); })) break;
+                    if (h < hz || !queue(h, h, (hmf1 - h) / hmf1)) break;
                 }
             }
         }
     }
-    // 3. Intermediate region from HZ down to the valley top.
+    // 3. Intermediate region from HZ down to the valley top: the profile
+    // at hp, HZ + T/2 -+ the root.
     if (!model_ends) {
         auto intermediate = [&](float h) {
             const float root = std::sqrt(fmax_of_library(t * (t / 4.0f + hz - h), 0.0f));
             const float hp = hef < hst ? hz + t / 2.0f - root : hz + t / 2.0f + root;
-            return fmax_of_library(region_fn(s, hp, d1), foe);
+            return queue(h, hp, (hmf1 - hp) / hmf1);
         };
-        add(hz, [&] { return intermediate(hz); });
+        intermediate(hz);
         for (;; ++k) {
             float h = height(peak, k);
             if (h >= hz) {
@@ -267,10 +374,11 @@ void tabulate_points(const IriTabulation& tab, float STEP, int16_t MODE, float d
                 if (k < 0) break;
                 h = height(peak, k);
             }
-            if (!(h > hef) || !add(h, [&] { return intermediate(h); })) break;
+            if (!(h > hef) || !intermediate(h)) break;
         }
         add(hef, [&] { return foe; });
     }
+    flush();
 }
 
 // The table's columns as the sink of tabulate_points: up to MAXIRITAB points.
