@@ -84,19 +84,31 @@ float point_frequency(const IriShape& s, float h, float base, float d1) {
 constexpr int BATCH = 4;
 
 #if KOLM_VECTOR
-// point_frequency of BATCH points, the exponentials of the formula four at
-// a time (vector_exp4), the rest as the scalar code does it: the same
-// floats by the same operations, the powers and the cases outside the
-// exponential's fast path or the cosh formula's range by the library.
-// Needs vector_exp_usable().
+// point_frequency of BATCH points, the powers and exponentials of the
+// formula four at a time (vector_pow4, vector_exp4), the rest as the
+// scalar code does it: the same floats by the same operations, the cases
+// outside the library's fast paths or the cosh formula's range by the
+// library. Needs vector_exp_usable() and vector_pow_usable().
 KOLM_AVX2_FMA_TARGET void point_frequencies_vector(const IriShape& s, const float* h, const float* base, float d1,
                                                    float* f, int N) {
-    float hp[BATCH];
-    const float e = 1.0f + d1;
-    for (int i = 0; i < BATCH; ++i)
-        hp[i] = i < N && d1 != 0.0f && s.hmf1 > 0.0f && base[i] > 0.0f ? s.hmf1 * (1.0f - std::pow(base[i], e))
-                                                                       : h[i];
-    const __m128 X = _mm_div_ps(_mm_sub_ps(_mm_set1_ps(s.hmf2), _mm_loadu_ps(hp)), _mm_set1_ps(s.b0));
+    // The F1 height transformation, hmF1 (1 - BASE^(1 + D1)), where it applies.
+    const __m128 H = _mm_loadu_ps(h), B = _mm_loadu_ps(base);
+    __m128 hp = H;
+    int transformed = 0;
+    if (d1 != 0.0f && s.hmf1 > 0.0f)
+        transformed = _mm_movemask_ps(_mm_cmpgt_ps(B, _mm_setzero_ps())) & ((1 << N) - 1);
+    if (transformed) {
+        int special;
+        alignas(16) float pw[BATCH];
+        _mm_store_ps(pw, vector_pow4(B, _mm_set1_ps(1.0f + d1), &special));
+        for (int i = 0; i < BATCH; ++i)
+            if (special & transformed & (1 << i)) pw[i] = std::pow(base[i], 1.0f + d1);
+        const __m128 moved = _mm_mul_ps(_mm_set1_ps(s.hmf1), _mm_sub_ps(_mm_set1_ps(1.0f), _mm_load_ps(pw)));
+        const __m128 lanes = _mm_castsi128_ps(_mm_cmpgt_epi32(
+            _mm_and_si128(_mm_set1_epi32(transformed), _mm_setr_epi32(1, 2, 4, 8)), _mm_setzero_si128()));
+        hp = _mm_blendv_ps(H, moved, lanes);
+    }
+    const __m128 X = _mm_div_ps(_mm_sub_ps(_mm_set1_ps(s.hmf2), hp), _mm_set1_ps(s.b0));
     // Lanes of points (of the first N) below the F2 peak, where the formula applies.
     const int below_peak = _mm_movemask_ps(_mm_cmpgt_ps(X, _mm_setzero_ps())) & ((1 << N) - 1);
     const float fo2 = s.fof2 * s.fof2;
@@ -104,8 +116,12 @@ KOLM_AVX2_FMA_TARGET void point_frequencies_vector(const IriShape& s, const floa
     if (below_peak) {
         alignas(16) float x[BATCH], p[BATCH];
         _mm_store_ps(x, X);
-        for (int i = 0; i < BATCH; ++i) p[i] = below_peak & (1 << i) ? -std::pow(x[i], s.b1) : 0.0f;
-        int special_t, special_e;
+        int special_p, special_t, special_e;
+        _mm_store_ps(p, vector_pow4(X, _mm_set1_ps(s.b1), &special_p));
+        for (int i = 0; i < BATCH; ++i) {
+            if (special_p & below_peak & (1 << i)) p[i] = std::pow(x[i], s.b1);
+            p[i] = below_peak & (1 << i) ? -p[i] : 0.0f;
+        }
         alignas(16) float t[BATCH], ex[BATCH];
         _mm_store_ps(t, vector_exp4(X, &special_t));
         _mm_store_ps(ex, vector_exp4(_mm_load_ps(p), &special_e));
@@ -147,10 +163,10 @@ void point_frequencies(const IriShape& s, const float* h, const float* base, flo
 }
 
 // Whether point_frequencies runs in vector code: AVX2 allowed (the test
-// hook may narrow it) and the vector exponential the library's.
+// hook may narrow it) and the vector exponential and power the library's.
 bool vector_points() {
 #if KOLM_VECTOR
-    return vector_width() == VectorWidth::avx2 && vector_exp_usable();
+    return vector_width() == VectorWidth::avx2 && vector_exp_usable() && vector_pow_usable();
 #else
     return false;
 #endif

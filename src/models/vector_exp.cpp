@@ -71,7 +71,63 @@ KOLM_AVX2_FMA_TARGET bool agrees_with_library() {
     return true;
 }
 
+[[gnu::cold, gnu::noinline]] void library_pows(const float* x, const float* y, float* z, int n, int special) {
+    for (int i = 0; i < n; ++i)
+        if (special & (1 << i)) z[i] = std::pow(x[i], y[i]);
+}
+
+KOLM_AVX2_FMA_TARGET void pows_avx2(const float* x, const float* y, float* z, int n) {
+    for (int i = 0; i < n; i += 4) {
+        float xs[4] = {1.0f, 1.0f, 1.0f, 1.0f}, ys[4] = {1.0f, 1.0f, 1.0f, 1.0f}, zs[4];
+        const int m = n - i < 4 ? n - i : 4;
+        for (int j = 0; j < m; ++j) xs[j] = x[i + j], ys[j] = y[i + j];
+        int lanes;
+        _mm_storeu_ps(zs, vector_pow4(_mm_loadu_ps(xs), _mm_loadu_ps(ys), &lanes));
+        if (lanes) library_pows(xs, ys, zs, 4, lanes);
+        for (int j = 0; j < m; ++j) z[i + j] = zs[j];
+    }
+}
+
+// Probe pairs of the power: bases near 1 and far from it, the exponents
+// of the bottomside's powers, and pairs whose power lies near halfway
+// between two floats.
+constexpr float POW_PROBES[][2] = {
+    {0x1.fffffep-1f, 1.5f},   {0x1.000002p+0f, 2.5f},  {0.5f, 1.001f},      {0x1.66p-1f, 3.7f},
+    {0x1.66p0f, 0.3f},        {1.0e-30f, 0.25f},       {1.0e30f, 1.2f},     {7.25f, 4.0f},
+    {0.123456f, 1.987f},      {3.3f, 2.2f},            {0x1.8p-2f, 12.5f},  {0x1.234568p+3f, -1.75f},
+    {0x1.6a09e6p+0f, 2.0f},   {0x1.921fb6p+1f, 0.5f},  {0x1.5bf0a8p+1f, 3.0f}};
+
+float library_pow(float x, float y) {
+    volatile float ox = x, oy = y;
+    return std::pow(float(ox), float(oy));
+}
+
+KOLM_AVX2_FMA_TARGET bool pow_agrees_with_library() {
+    auto agrees = [](float x, float y) {
+        float z;
+        pows_avx2(&x, &y, &z, 1);
+        return std::bit_cast<uint32_t>(z) == std::bit_cast<uint32_t>(library_pow(x, y));
+    };
+    for (const auto& p : POW_PROBES)
+        if (!agrees(p[0], p[1])) return false;
+    // 1024 bases spread over the positive normal floats, each to a power
+    // spread over 0.1 to 25.
+    constexpr uint32_t FIRST = 0x00800000, LAST = 0x7f7fffff, COUNT = 1024;
+    for (uint32_t j = 0; j < COUNT; ++j) {
+        const float x = std::bit_cast<float>(FIRST + (LAST - FIRST) / (COUNT - 1) * j);
+        if (!agrees(x, 0.1f + 0.0244f * float(j))) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool vector_pow_usable() {
+    static const bool usable = processor_has_avx2_fma() && pow_agrees_with_library();
+    return usable;
+}
+
+void vector_pows(const float* x, const float* y, float* z, int n) { pows_avx2(x, y, z, n); }
 
 bool vector_exp_usable() {
     static const bool usable = processor_has_avx2_fma() && agrees_with_library();
@@ -83,6 +139,12 @@ void vector_exps(const float* x, float* y, int n) { exps_avx2(x, y, n); }
 #else
 
 bool vector_exp_usable() { return false; }
+
+bool vector_pow_usable() { return false; }
+
+void vector_pows(const float* x, const float* y, float* z, int n) {
+    for (int i = 0; i < n; ++i) z[i] = std::pow(x[i], y[i]);
+}
 
 void vector_exps(const float* x, float* y, int n) {
     for (int i = 0; i < n; ++i) y[i] = std::exp(x[i]);
