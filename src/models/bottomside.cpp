@@ -114,33 +114,48 @@ KOLM_AVX2_FMA_TARGET void point_frequencies_vector(const IriShape& s, const floa
     const float fo2 = s.fof2 * s.fof2;
     __m128 fn2 = _mm_set1_ps(fo2);
     if (below_peak) {
-        alignas(16) float x[BATCH], p[BATCH];
-        _mm_store_ps(x, X);
+        const __m128 below = _mm_cmpgt_ps(X, _mm_setzero_ps());
         int special_p, special_t, special_e;
-        _mm_store_ps(p, vector_pow4(X, _mm_set1_ps(s.b1), &special_p));
-        for (int i = 0; i < BATCH; ++i) {
-            if (special_p & below_peak & (1 << i)) p[i] = std::pow(x[i], s.b1);
-            p[i] = below_peak & (1 << i) ? -p[i] : 0.0f;
+        __m128 P = vector_pow4(X, _mm_set1_ps(s.b1), &special_p);
+        if (special_p & below_peak) [[unlikely]] {
+            alignas(16) float x[BATCH], p[BATCH];
+            _mm_store_ps(x, X);
+            _mm_store_ps(p, P);
+            for (int i = 0; i < BATCH; ++i)
+                if (special_p & below_peak & (1 << i)) p[i] = std::pow(x[i], s.b1);
+            P = _mm_load_ps(p);
         }
-        alignas(16) float t[BATCH], ex[BATCH];
-        _mm_store_ps(t, vector_exp4(X, &special_t));
-        _mm_store_ps(ex, vector_exp4(_mm_load_ps(p), &special_e));
+        // -X^B1 below the peak, 0 elsewhere.
+        P = _mm_and_ps(below, _mm_xor_ps(P, _mm_set1_ps(-0.0f)));
+        __m128 EX = vector_exp4(P, &special_e);
         // cosh X as the library gives it: the formula on expf(X) where it
         // stands for coshf, else coshf.
-        const __m128 half = _mm_set1_ps(0.5f), tv = _mm_load_ps(t);
-        alignas(16) float c[BATCH];
-        _mm_store_ps(c, _mm_add_ps(_mm_mul_ps(half, tv), _mm_div_ps(half, tv)));
-        for (int i = 0; i < BATCH; ++i) {
-            if (!(below_peak & (1 << i))) continue;
-            if (special_e & (1 << i)) ex[i] = std::exp(p[i]);
-            if (x[i] >= COSH_FORMULA_LOW && x[i] <= COSH_FORMULA_HIGH && COSH_FORMULA_USABLE) {
-                if (special_t & (1 << i)) c[i] = cosh_formula(x[i]);
-            } else {
-                c[i] = std::cosh(x[i]);
+        const __m128 T = vector_exp4(X, &special_t);
+        const __m128 half = _mm_set1_ps(0.5f);
+        __m128 C = _mm_add_ps(_mm_mul_ps(half, T), _mm_div_ps(half, T));
+        const int in_formula =
+            COSH_FORMULA_USABLE ? _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(X, _mm_set1_ps(COSH_FORMULA_LOW)),
+                                                             _mm_cmple_ps(X, _mm_set1_ps(COSH_FORMULA_HIGH))))
+                                : 0;
+        if (below_peak & (special_e | special_t | ~in_formula)) [[unlikely]] {
+            alignas(16) float x[BATCH], p[BATCH], ex[BATCH], c[BATCH];
+            _mm_store_ps(x, X);
+            _mm_store_ps(p, P);
+            _mm_store_ps(ex, EX);
+            _mm_store_ps(c, C);
+            for (int i = 0; i < BATCH; ++i) {
+                if (!(below_peak & (1 << i))) continue;
+                if (special_e & (1 << i)) ex[i] = std::exp(p[i]);
+                if (in_formula & (1 << i)) {
+                    if (special_t & (1 << i)) c[i] = cosh_formula(x[i]);
+                } else {
+                    c[i] = std::cosh(x[i]);
+                }
             }
+            EX = _mm_load_ps(ex);
+            C = _mm_load_ps(c);
         }
-        const __m128 formula = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(fo2), _mm_load_ps(ex)), _mm_load_ps(c));
-        fn2 = _mm_blendv_ps(fn2, formula, _mm_cmpgt_ps(X, _mm_setzero_ps()));
+        fn2 = _mm_blendv_ps(fn2, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(fo2), EX), C), below);
     }
     // sqrt(fmax_of_library(fn2, 0)), then fmax_of_library(that, foE).
     const __m128 zero = _mm_setzero_ps(), foe = _mm_set1_ps(s.foe);
