@@ -347,12 +347,13 @@ TEST_F(BottomsideIdentity, TabulationAndIntermediateRegionAlone) {
 
 TEST_F(BottomsideIdentity, PointFrequenciesInEveryVectorWidth) {
     // The points of the F1 region and the intermediate region are evaluated
-    // four at a time, their exponentials in vector code with AVX2 and FMA,
-    // one at a time otherwise: TABIRI in each width against the former, on
-    // IRI shapes of usual and of odd values: depths below the F2 peak whose
-    // exponentials leave the fast path or whose cosh leaves the formula's
-    // range (thin or thick B0, steep B1), F1 peaks at or below 0, at or
-    // above the F2 peak, values not finite, tables ending inside a batch.
+    // four at a time, their powers and exponentials in vector code with AVX2
+    // and FMA, one at a time otherwise: CALHSTHZ and TABIRI in each width
+    // against the former, on IRI shapes of usual and of odd values: depths
+    // below the F2 peak whose powers or exponentials leave the library's
+    // fast path or whose cosh leaves the formula's range (thin or thick B0,
+    // steep B1), F1 peaks at or below 0, at or above the F2 peak, values not
+    // finite, tables ending inside a batch.
     std::mt19937 rng(31);
     auto u = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     auto pick = [&](std::initializer_list<float> values) {
@@ -378,6 +379,7 @@ TEST_F(BottomsideIdentity, PointFrequenciesInEveryVectorWidth) {
             IRIPAR.D1() = pick({u(0.001f, 3.0f), u(0.001f, 3.0f), u(3.0f, 30.0f), 0.0f, 999.9f});
             const float step = pick({1.0f, 1.0f, u(0.05f, 5.0f)});
             for (int16_t mode : {int16_t(1), int16_t(2)}) {
+                const std::string hz = differential([&] { frozen::CALHSTHZ(mode); }, [&] { CALHSTHZ(mode); });
                 int16_t n1 = 0, n2 = 0;
                 IriColumn F1, H1, G1, F2, H2, G2;
                 const std::string tab = differential([&] { frozen::TABIRI(step, n1, F1, H1, G1, mode); },
@@ -385,6 +387,7 @@ TEST_F(BottomsideIdentity, PointFrequenciesInEveryVectorWidth) {
                 const std::string what =
                     std::string(testing::qp_variant_name(w)) + " shape " + std::to_string(k) + " mode " +
                     std::to_string(mode);
+                EXPECT_EQ(hz, "") << what;
                 EXPECT_EQ(tab, "") << what;
                 ASSERT_EQ(n1, n2) << what;
                 EXPECT_EQ(std::memcmp(F1.data(), F2.data(), sizeof(float) * std::size_t(n1)), 0) << what;
