@@ -83,7 +83,7 @@ TEST(VectorExp, AllKindsOfFloat) {
     }
 }
 
-// All 2^32 floats, about a minute on one core: run by hand with
+// All 2^32 floats, about half a minute on one core: run by hand with
 // --gtest_also_run_disabled_tests --gtest_filter='VectorExp.*EveryFloat'.
 TEST(VectorExp, DISABLED_EveryFloat) {
     NEEDS_VECTOR_EXP();
@@ -153,7 +153,7 @@ TEST(VectorPow, AllKindsOfPair) {
     }
 }
 
-// Every positive finite base to a few exponents, about a minute: by hand
+// Every positive finite base to five exponents, about three minutes: by hand
 // with --gtest_also_run_disabled_tests --gtest_filter='VectorPow.*'.
 TEST(VectorPow, DISABLED_EveryPositiveBase) {
     NEEDS_VECTOR_EXP();
