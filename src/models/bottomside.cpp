@@ -21,6 +21,7 @@
 #include "models/library_cosh.h"
 #include "models/model_files.h"
 #include "models/table_files.h"
+#include "models/vector_exp.h"
 #include "platform/console.h"
 #include "sections/coef_reexpression.h"
 
@@ -71,9 +72,119 @@ float f1_height(const IriShape& s, float h, float d1) {
 
 float plasma_frequency(float fn2) { return std::sqrt(fmax_of_library(fn2, 0.0f)); }
 
-// Plasma frequency of the IRI-shaped profile at h, F1-transformed when D1 is not 0.
-float region_fn(const IriShape& s, float h, float d1) {
-    return plasma_frequency(bottom_fn2(s, d1 != 0.0f ? f1_height(s, h, d1) : h));
+// The frequency of a point of the tabulation's steps 2 and 3: the
+// IRI-shaped profile at h, whose F1 base is BASE = (hmF1 - h)/hmF1,
+// F1-transformed when D1 is not 0, and not below foE.
+float point_frequency(const IriShape& s, float h, float base, float d1) {
+    const float hp = d1 != 0.0f ? f1_height_of_base(s, h, base, d1) : h;
+    return fmax_of_library(plasma_frequency(bottom_fn2(s, hp)), s.foe);
+}
+
+// Points of steps 2 and 3 whose frequencies are evaluated together.
+constexpr int BATCH = 4;
+
+#if KOLM_VECTOR
+// point_frequency of BATCH points, the powers and exponentials of the
+// formula four at a time (vector_pow4, vector_exp4), the rest as the
+// scalar code does it: the same floats by the same operations, the cases
+// outside the library's fast paths or the cosh formula's range by the
+// library. Needs vector_exp_usable() and vector_pow_usable().
+KOLM_AVX2_FMA_TARGET void point_frequencies_vector(const IriShape& s, const float* h, const float* base, float d1,
+                                                   float* f, int N) {
+    // The F1 height transformation, hmF1 (1 - BASE^(1 + D1)), where it applies.
+    const __m128 H = _mm_loadu_ps(h), B = _mm_loadu_ps(base);
+    __m128 hp = H;
+    int transformed = 0;
+    if (d1 != 0.0f && s.hmf1 > 0.0f)
+        transformed = _mm_movemask_ps(_mm_cmpgt_ps(B, _mm_setzero_ps())) & ((1 << N) - 1);
+    if (transformed) {
+        int special;
+        alignas(16) float pw[BATCH];
+        _mm_store_ps(pw, vector_pow4(B, _mm_set1_ps(1.0f + d1), &special));
+        for (int i = 0; i < BATCH; ++i)
+            if (special & transformed & (1 << i)) pw[i] = std::pow(base[i], 1.0f + d1);
+        const __m128 moved = _mm_mul_ps(_mm_set1_ps(s.hmf1), _mm_sub_ps(_mm_set1_ps(1.0f), _mm_load_ps(pw)));
+        const __m128 lanes = _mm_castsi128_ps(_mm_cmpgt_epi32(
+            _mm_and_si128(_mm_set1_epi32(transformed), _mm_setr_epi32(1, 2, 4, 8)), _mm_setzero_si128()));
+        hp = _mm_blendv_ps(H, moved, lanes);
+    }
+    const __m128 X = _mm_div_ps(_mm_sub_ps(_mm_set1_ps(s.hmf2), hp), _mm_set1_ps(s.b0));
+    // Lanes of points (of the first N) below the F2 peak, where the formula applies.
+    const int below_peak = _mm_movemask_ps(_mm_cmpgt_ps(X, _mm_setzero_ps())) & ((1 << N) - 1);
+    const float fo2 = s.fof2 * s.fof2;
+    __m128 fn2 = _mm_set1_ps(fo2);
+    if (below_peak) {
+        const __m128 below = _mm_cmpgt_ps(X, _mm_setzero_ps());
+        int special_p, special_t, special_e;
+        __m128 P = vector_pow4(X, _mm_set1_ps(s.b1), &special_p);
+        if (special_p & below_peak) [[unlikely]] {
+            alignas(16) float x[BATCH], p[BATCH];
+            _mm_store_ps(x, X);
+            _mm_store_ps(p, P);
+            for (int i = 0; i < BATCH; ++i)
+                if (special_p & below_peak & (1 << i)) p[i] = std::pow(x[i], s.b1);
+            P = _mm_load_ps(p);
+        }
+        // -X^B1 below the peak, 0 elsewhere.
+        P = _mm_and_ps(below, _mm_xor_ps(P, _mm_set1_ps(-0.0f)));
+        __m128 EX = vector_exp4(P, &special_e);
+        // cosh X as the library gives it: the formula on expf(X) where it
+        // stands for coshf, else coshf.
+        const __m128 T = vector_exp4(X, &special_t);
+        const __m128 half = _mm_set1_ps(0.5f);
+        __m128 C = _mm_add_ps(_mm_mul_ps(half, T), _mm_div_ps(half, T));
+        const int in_formula =
+            COSH_FORMULA_USABLE ? _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(X, _mm_set1_ps(COSH_FORMULA_LOW)),
+                                                             _mm_cmple_ps(X, _mm_set1_ps(COSH_FORMULA_HIGH))))
+                                : 0;
+        if (below_peak & (special_e | special_t | ~in_formula)) [[unlikely]] {
+            alignas(16) float x[BATCH], p[BATCH], ex[BATCH], c[BATCH];
+            _mm_store_ps(x, X);
+            _mm_store_ps(p, P);
+            _mm_store_ps(ex, EX);
+            _mm_store_ps(c, C);
+            for (int i = 0; i < BATCH; ++i) {
+                if (!(below_peak & (1 << i))) continue;
+                if (special_e & (1 << i)) ex[i] = std::exp(p[i]);
+                if (in_formula & (1 << i)) {
+                    if (special_t & (1 << i)) c[i] = cosh_formula(x[i]);
+                } else {
+                    c[i] = std::cosh(x[i]);
+                }
+            }
+            EX = _mm_load_ps(ex);
+            C = _mm_load_ps(c);
+        }
+        fn2 = _mm_blendv_ps(fn2, _mm_div_ps(_mm_mul_ps(_mm_set1_ps(fo2), EX), C), below);
+    }
+    // sqrt(fmax_of_library(fn2, 0)), then fmax_of_library(that, foE).
+    const __m128 zero = _mm_setzero_ps(), foe = _mm_set1_ps(s.foe);
+    const __m128 fn = _mm_sqrt_ps(_mm_blendv_ps(zero, fn2, _mm_cmpgt_ps(fn2, zero)));
+    const __m128 keep = _mm_or_ps(_mm_cmpgt_ps(fn, foe), _mm_cmpunord_ps(foe, foe));
+    _mm_storeu_ps(f, _mm_blendv_ps(foe, fn, keep));
+}
+#endif
+
+// point_frequency of the first N (up to BATCH) of the points, at once in
+// vector code when VECTOR (the arrays hold BATCH floats; those after the
+// first N are not used).
+void point_frequencies(const IriShape& s, const float* h, const float* base, float d1, float* f, int N,
+                       bool VECTOR) {
+#if KOLM_VECTOR
+    if (VECTOR) return point_frequencies_vector(s, h, base, d1, f, N);
+#endif
+    (void)VECTOR;
+    for (int i = 0; i < N; ++i) f[i] = point_frequency(s, h[i], base[i], d1);
+}
+
+// Whether point_frequencies runs in vector code: AVX2 allowed (the test
+// hook may narrow it) and the vector exponential and power the library's.
+bool vector_points() {
+#if KOLM_VECTOR
+    return vector_width() == VectorWidth::avx2 && vector_exp_usable() && vector_pow_usable();
+#else
+    return false;
+#endif
 }
 
 // Heights of a solved section from FA to its peak FB at HB, ln(FA/FB) taken once.
@@ -192,8 +303,41 @@ void tabulate_points(const IriTabulation& tab, float STEP, int16_t MODE, float d
     const IriShape& s = tab.s;
     const float fof2 = s.fof2, hmf2 = s.hmf2, fof1 = s.fof1, hmf1 = s.hmf1, foe = s.foe, hef = s.hef;
     const float hz = m.hz, t = m.t, hst = m.hst;
+    // The points of steps 2 and 3 wait in BATCH for their frequencies,
+    // evaluated together (in vector code where it can run) and handed to
+    // the sink in order while it has room. STOPPED: it had none.
+    const bool VECTOR = vector_points();
+    float BH[BATCH] = {}, BBASE[BATCH] = {}, BHP[BATCH] = {};
+    int NB = 0;
+    bool STOPPED = false;
+    auto flush = [&] {
+        if (NB > 0) {
+            float BF[BATCH];
+            point_frequencies(s, BHP, BBASE, d1, BF, NB, VECTOR);
+            for (int i = 0; i < NB && !STOPPED; ++i) {
+                if (sink.room())
+                    sink.put(BF[i], BH[i]);
+                else
+                    STOPPED = true;
+            }
+            NB = 0;
+        }
+        return !STOPPED;
+    };
+    // A point at height h whose frequency is the profile's at hp, with F1
+    // base BASE; false once the sink is full.
+    auto queue = [&](float h, float hp, float base) {
+        if (STOPPED || (NB == 0 && !sink.room())) {
+            STOPPED = true;
+            return false;
+        }
+        BH[NB] = h;
+        BHP[NB] = hp;
+        BBASE[NB] = base;
+        return ++NB < BATCH || flush();
+    };
     auto add = [&](float h, auto&& frequency) {
-        if (!sink.room()) return false;
+        if (!flush() || !sink.room()) return false;
         sink.put(frequency(), h);
         return true;
     };
@@ -232,29 +376,23 @@ void tabulate_points(const IriTabulation& tab, float STEP, int16_t MODE, float d
             for (k = 1;; ++k) {
                 if (held && k <= grid.N) {
                     const float h = grid.H[k - 1];
-                    if (h < hz) break;
-                    const float base = grid.BASE[k - 1];
-                    if (!add(h, [&] {
-                            const float hp = d1 != 0.0f ? f1_height_of_base(s, h, base, d1) : h;
-                            return fmax_of_library(plasma_frequency(bottom_fn2(s, hp)), foe);
-                        }))
-                        break;
+                    if (h < hz || !queue(h, h, grid.BASE[k - 1])) break;
                 } else {
                     const float h = height(hmf1, k);
-                    if (h < hz) break;
-                    if (!add(h, [&] { return fmax_of_library(region_fn(s, h, d1), foe); })) break;
+                    if (h < hz || !queue(h, h, (hmf1 - h) / hmf1)) break;
                 }
             }
         }
     }
-    // 3. Intermediate region from HZ down to the valley top.
+    // 3. Intermediate region from HZ down to the valley top: the profile
+    // at hp, HZ + T/2 -+ the root.
     if (!model_ends) {
         auto intermediate = [&](float h) {
             const float root = std::sqrt(fmax_of_library(t * (t / 4.0f + hz - h), 0.0f));
             const float hp = hef < hst ? hz + t / 2.0f - root : hz + t / 2.0f + root;
-            return fmax_of_library(region_fn(s, hp, d1), foe);
+            return queue(h, hp, (hmf1 - hp) / hmf1);
         };
-        add(hz, [&] { return intermediate(hz); });
+        intermediate(hz);
         for (;; ++k) {
             float h = height(peak, k);
             if (h >= hz) {
@@ -267,10 +405,11 @@ void tabulate_points(const IriTabulation& tab, float STEP, int16_t MODE, float d
                 if (k < 0) break;
                 h = height(peak, k);
             }
-            if (!(h > hef) || !add(h, [&] { return intermediate(h); })) break;
+            if (!(h > hef) || !intermediate(h)) break;
         }
         add(hef, [&] { return foe; });
     }
+    flush();
 }
 
 // The table's columns as the sink of tabulate_points: up to MAXIRITAB points.

@@ -345,6 +345,59 @@ TEST_F(BottomsideIdentity, TabulationAndIntermediateRegionAlone) {
     }
 }
 
+TEST_F(BottomsideIdentity, PointFrequenciesInEveryVectorWidth) {
+    // The points of the F1 region and the intermediate region are evaluated
+    // four at a time, their powers and exponentials in vector code with AVX2
+    // and FMA, one at a time otherwise: CALHSTHZ and TABIRI in each width
+    // against the former, on IRI shapes of usual and of odd values: depths
+    // below the F2 peak whose powers or exponentials leave the library's
+    // fast path or whose cosh leaves the formula's range (thin or thick B0,
+    // steep B1), F1 peaks at or below 0, at or above the F2 peak, values not
+    // finite, tables ending inside a batch.
+    std::mt19937 rng(31);
+    auto u = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](std::initializer_list<float> values) {
+        return values.begin()[std::uniform_int_distribution<int>(0, int(values.size()) - 1)(rng)];
+    };
+    for (const VectorWidth w : testing::qp_variants()) {
+        const testing::ChosenWidth chosen(w);
+        for (int k = 0; k < 1500; ++k) {
+            IRIPAR.V.fill(0.0f);
+            auto& V = IRIPAR.V;
+            const float hmf2 = u(200.0f, 420.0f);
+            V(iripar::FOF2) = u(2.0f, 15.0f), V(iripar::HMF2) = hmf2;
+            V(iripar::B0) = pick({u(20.0f, 150.0f), u(20.0f, 150.0f), u(0.5f, 4.0f), u(1000.0f, 1.0e5f), -30.0f});
+            V(iripar::B1) = pick({u(1.0f, 4.0f), u(1.0f, 4.0f), u(4.0f, 40.0f), 0.0f, NAN});
+            V(iripar::HMF1) = pick({u(hmf2 - 120.0f, hmf2 - 5.0f), u(hmf2 - 120.0f, hmf2 - 5.0f), 0.0f, -20.0f,
+                                    hmf2 + 10.0f, 2.0e3f});
+            V(iripar::FOF1) = V(iripar::FOF2) * u(0.3f, 0.95f);
+            V(iripar::FOE) = pick({u(1.0f, 4.0f), u(1.0f, 4.0f), NAN, 0.0f});
+            V(iripar::HEF) = u(90.0f, 140.0f);
+            V(iripar::HST) = u(V(iripar::HEF) - 20.0f, V(iripar::HEF) + 40.0f);
+            V(iripar::HZ) = u(V(iripar::HEF), V(iripar::HMF1) > 0.0f ? V(iripar::HMF1) : hmf2);
+            V(iripar::T) = pick({u(-40.0f, 40.0f), u(0.0f, 40.0f), NAN});
+            IRIPAR.D1() = pick({u(0.001f, 3.0f), u(0.001f, 3.0f), u(3.0f, 30.0f), 0.0f, 999.9f});
+            const float step = pick({1.0f, 1.0f, u(0.05f, 5.0f)});
+            for (int16_t mode : {int16_t(1), int16_t(2)}) {
+                const std::string hz = differential([&] { frozen::CALHSTHZ(mode); }, [&] { CALHSTHZ(mode); });
+                int16_t n1 = 0, n2 = 0;
+                IriColumn F1, H1, G1, F2, H2, G2;
+                const std::string tab = differential([&] { frozen::TABIRI(step, n1, F1, H1, G1, mode); },
+                                                     [&] { TABIRI(step, n2, F2, H2, G2, mode); });
+                const std::string what =
+                    std::string(testing::qp_variant_name(w)) + " shape " + std::to_string(k) + " mode " +
+                    std::to_string(mode);
+                EXPECT_EQ(hz, "") << what;
+                EXPECT_EQ(tab, "") << what;
+                ASSERT_EQ(n1, n2) << what;
+                EXPECT_EQ(std::memcmp(F1.data(), F2.data(), sizeof(float) * std::size_t(n1)), 0) << what;
+                EXPECT_EQ(std::memcmp(H1.data(), H2.data(), sizeof(float) * std::size_t(n1)), 0) << what;
+                EXPECT_EQ(std::memcmp(G1.data(), G2.data(), sizeof(float) * std::size_t(n1)), 0) << what;
+            }
+        }
+    }
+}
+
 TEST_F(BottomsideIdentity, D1SearchOnItsOwnInputs) {
     // FITF1IRI alone, on the parameters of random profiles and on values
     // no record gives: foE of the search below the F1 section's start, F1
