@@ -337,8 +337,9 @@ TEST_F(RecomputedCurve, NotDrawnLeavesWhatComputingLeaves) {
         std::vector<unsigned char> bytes;
         explicit State() {
             auto add = [&](const auto& block) {
-                const auto* p = reinterpret_cast<const unsigned char*>(&block);
-                bytes.insert(bytes.end(), p, p + sizeof block);
+                const size_t at = bytes.size();
+                bytes.resize(at + sizeof block);
+                std::memcpy(bytes.data() + at, &block, sizeof block);
             };
             add(LAYCOF), add(TRCSEC), add(SMAT), add(VALPAR), add(LAYCTL), add(SCLCHR);
         }
