@@ -275,17 +275,18 @@ struct Lanes {
     [[gnu::always_inline]] static M both(M a, M b) { return a & b; }
     [[gnu::always_inline]] static M either(M a, M b) { return a | b; }
     [[gnu::always_inline]] static M but_not(M a, M b) { return a & ~b; }
-    // Each lane of a mask is all ones or all zeros: its sign bit is lane
-    // k's bit, gathered by one instruction (written out, as the AVX2
-    // built-in is not declared outside AVX2 functions, and the four-lane
-    // type is inlined only into those).
+    // Lane k's bit of a mask (each lane all ones or all zeros): with two
+    // lanes their sign bits gathered by one instruction (SSE2, which every
+    // x86-64 processor has); with four, lane k's bit masked out of each lane
+    // and the lanes or-ed together (the AVX2 built-in is not declared
+    // outside AVX2 functions, and this type is not one).
     [[gnu::always_inline]] static unsigned bits(M m) {
-        const V v = (V)m;
-        if constexpr (W == 2) return unsigned(__builtin_ia32_movmskpd(v));
-        else {
-            unsigned r;
-            asm("vmovmskpd %1, %0" : "=r"(r) : "x"(v));
-            return r;
+        if constexpr (W == 2) {
+            return unsigned(__builtin_ia32_movmskpd((V)m));
+        } else {
+            M b = m & M{1, 2, 4, 8};
+            b |= __builtin_shufflevector(b, b, 2, 3, 2, 3);
+            return unsigned((b | __builtin_shufflevector(b, b, 1, 1, 1, 1))[0]);
         }
     }
     // The bounds after each lane's point, as the one-lane type takes them
